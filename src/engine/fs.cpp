@@ -1,0 +1,106 @@
+#include "engine/fs.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "engine/native_path.h"
+
+namespace zenthra {
+
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> read_file_bytes(const std::string& path) {
+  const fs::path native = to_native_path(path);
+  std::error_code ec;
+  std::ifstream in;
+  if (!fs::is_directory(native, ec)) in.open(native, std::ios::binary);
+  if (!in.is_open()) throw std::runtime_error("cannot open " + path);
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  std::vector<std::uint8_t> bytes;
+  if (size > 0) {
+    bytes.resize(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), size);
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+  }
+  // A file that grew while it was read, or a stream that does not report its size
+  // (a pipe), is read on to its end.
+  char chunk[65536];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    bytes.insert(bytes.end(), chunk, chunk + in.gcount());
+  }
+  return bytes;
+}
+
+void write_file(const std::string& path, std::span<const std::uint8_t> bytes) {
+  std::ofstream out(to_native_path(path), std::ios::binary | std::ios::trunc);
+  if (!out) throw std::runtime_error("cannot write " + path);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("write_file: write failed: " + path);
+  out.close();
+  if (!out) throw std::runtime_error("write_file: close failed (disk full?): " + path);
+}
+
+void write_file(const std::string& path, const std::string& text) {
+  write_file(path, std::span<const std::uint8_t>(
+                       reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+void create_directories(const std::string& path) {
+  if (std::error_code ec = create_directories_quiet(path)) {
+    throw fs::filesystem_error("create_directories", to_native_path(path), ec);
+  }
+}
+
+std::error_code create_directories_quiet(const std::string& path) {
+  std::error_code ec;
+  const fs::path p = to_native_path(path);
+  fs::create_directories(p, ec);
+  // libstdc++ reports an existing directory named with a trailing separator as an
+  // error; an existing directory is success whatever its spelling.
+  if (ec && fs::is_directory(p)) ec.clear();
+  return ec;
+}
+
+void remove(const std::string& path) {
+  std::error_code ec;
+  fs::remove(to_native_path(path), ec);
+  if (ec) throw fs::filesystem_error("remove", to_native_path(path), ec);
+}
+
+void remove_quiet(const std::string& path) {
+  std::error_code ec;
+  fs::remove(to_native_path(path), ec);
+}
+
+void remove_listed_files(const std::string& folder, const std::vector<std::string>& names) {
+  for (const std::string& name : names) remove_quiet(folder + "/" + name);
+}
+
+std::int64_t file_size(const std::string& path) {
+  std::error_code ec;
+  const std::int64_t size = file_size_quiet(path, ec);
+  if (ec) throw fs::filesystem_error("file_size", to_native_path(path), ec);
+  return size;
+}
+
+std::int64_t file_size_quiet(const std::string& path, std::error_code& ec) {
+  const std::uintmax_t size = fs::file_size(to_native_path(path), ec);
+  return ec ? -1 : static_cast<std::int64_t>(size);
+}
+
+bool exists(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(to_native_path(path), ec) && !ec;
+}
+
+void rename(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  fs::rename(to_native_path(from), to_native_path(to), ec);
+  if (ec) throw fs::filesystem_error("rename", to_native_path(from), to_native_path(to), ec);
+}
+
+}  // namespace zenthra

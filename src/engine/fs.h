@@ -1,0 +1,51 @@
+// Whole-file and file-system operations with the program's messages.
+//
+// Path arguments are path texts (see native_path.h): "\\" and "/" both separate
+// folders. Throwing forms raise std::runtime_error with the program's message
+// ("cannot open " + path, ...) or std::filesystem::filesystem_error naming the
+// operation ("create_directories", "remove", "file_size", "rename") and the path.
+// Quiet forms never throw. Nothing here retries.
+//
+// Source: fs.cpp. Test: tests/engine/fs_test.cpp.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace zenthra {
+
+// The whole file; an empty file gives an empty buffer.
+// Throws "cannot open " + path when it cannot be opened for reading.
+std::vector<std::uint8_t> read_file_bytes(const std::string& path);
+
+// Creates or truncates path (its folder must exist) and writes bytes in one request.
+// Throws "cannot write " + path, "write_file: write failed: " + path or
+// "write_file: close failed (disk full?): " + path.
+void write_file(const std::string& path, std::span<const std::uint8_t> bytes);
+void write_file(const std::string& path, const std::string& text);
+
+// The folder and every missing ancestor; an existing folder is success.
+void create_directories(const std::string& path);
+std::error_code create_directories_quiet(const std::string& path);
+
+// Removes a file (or an empty folder); a path that does not exist is success.
+void remove(const std::string& path);
+void remove_quiet(const std::string& path);
+
+// Quietly removes folder + "/" + name for each name, in order.
+void remove_listed_files(const std::string& folder, const std::vector<std::string>& names);
+
+std::int64_t file_size(const std::string& path);
+// -1 and a non-zero ec when the size cannot be had.
+std::int64_t file_size_quiet(const std::string& path, std::error_code& ec);
+
+// True when something exists at path; false when nothing does or the query fails.
+bool exists(const std::string& path);
+
+// Moves from to to, replacing an existing file at to.
+void rename(const std::string& from, const std::string& to);
+
+}  // namespace zenthra

@@ -1,0 +1,29 @@
+// A fresh, empty folder below the system's temporary folder, removed with everything
+// in it when the object goes away. For tests and benchmarks.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace zenthra::testing {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  // path() + "/" + relative, as a path text.
+  std::string file(const std::string& relative) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Whole-file helpers that do not go through the code under test.
+std::string slurp(const std::filesystem::path& file);
+void spit(const std::filesystem::path& file, const std::string& bytes);
+
+}  // namespace zenthra::testing
