@@ -1,0 +1,148 @@
+#include "support/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace zenthra::testing {
+
+namespace {
+
+struct Spawned {
+  int pid;
+  int inFd;
+  int outFd;
+};
+
+Spawned spawn(const std::string& program, const std::vector<std::string>& args,
+              const std::string& workingDir, const std::vector<std::string>& extraEnv) {
+  int in[2], out[2];
+  if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
+  std::vector<std::string> envStore;
+  for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
+  for (const std::string& e : extraEnv) envStore.push_back(e);
+  std::vector<char*> envp;
+  for (std::string& e : envStore) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argStore{program};
+  argStore.insert(argStore.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argStore) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(out[1], 2);
+    close(in[0]);
+    close(in[1]);
+    close(out[0]);
+    close(out[1]);
+    setpgid(0, 0);
+    if (!workingDir.empty() && chdir(workingDir.c_str()) != 0) _exit(126);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  return {pid, in[1], out[0]};
+}
+
+// Reads what is available on fd into out; false at end of file.
+bool drain(int fd, std::string& out, int waitMs) {
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, waitMs) <= 0) return true;
+  char buf[65536];
+  const ssize_t n = read(fd, buf, sizeof buf);
+  if (n <= 0) return false;
+  out.append(buf, static_cast<std::size_t>(n));
+  return true;
+}
+
+ProcessResult collect(int pid, int outFd, std::chrono::milliseconds timeout, bool& reaped,
+                      int& status) {
+  ProcessResult r;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  bool open = true;
+  while (open) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      r.timedOut = true;
+      ::kill(-pid, SIGKILL);
+      ::kill(pid, SIGKILL);
+      break;
+    }
+    open = drain(outFd, r.output, 50);
+  }
+  if (!reaped) {
+    waitpid(pid, &status, 0);
+    reaped = true;
+  }
+  while (drain(outFd, r.output, 0)) {
+  }
+  r.exitCode = (!r.timedOut && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+}  // namespace
+
+ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,
+                          const ProcessOptions& options) {
+  Spawned s = spawn(program, args, options.workingDir, options.extraEnv);
+  // Feed standard input from a thread so a program that does not read cannot block us.
+  signal(SIGPIPE, SIG_IGN);
+  std::thread feeder([fd = s.inFd, text = options.stdinText, hold = options.holdStdinOpen] {
+    std::size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = write(fd, text.data() + done, text.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    if (!hold) close(fd);
+  });
+  bool reaped = false;
+  int status = 0;
+  ProcessResult r = collect(s.pid, s.outFd, options.timeout, reaped, status);
+  feeder.join();
+  if (options.holdStdinOpen) close(s.inFd);
+  close(s.outFd);
+  return r;
+}
+
+RunningProcess::RunningProcess(const std::string& program, const std::vector<std::string>& args,
+                               const std::vector<std::string>& extraEnv) {
+  Spawned s = spawn(program, args, "", extraEnv);
+  close(s.inFd);  // no input
+  pid_ = s.pid;
+  outFd_ = s.outFd;
+}
+
+RunningProcess::~RunningProcess() {
+  if (!reaped_) {
+    ::kill(pid_, SIGKILL);
+    waitpid(pid_, &status_, 0);
+  }
+  if (outFd_ >= 0) close(outFd_);
+}
+
+void RunningProcess::kill() {
+  if (reaped_) return;
+  ::kill(pid_, SIGKILL);
+  waitpid(pid_, &status_, 0);
+  reaped_ = true;
+}
+
+ProcessResult RunningProcess::wait(std::chrono::milliseconds timeout) {
+  return collect(pid_, outFd_, timeout, reaped_, status_);
+}
+
+}  // namespace zenthra::testing
