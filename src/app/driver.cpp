@@ -4,10 +4,24 @@
 
 #include <cstdio>
 #include <exception>
+#include <iostream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
-#include "frontend/options.h"
+#include "catalog/cdn.h"
+#include "engine/fs.h"
+#include "engine/pipeline.h"
+#include "engine/plan_fingerprint.h"
+#include "formats/md5.h"
+#include "frontend/wizard.h"
+#include "manifest/fetch.h"
+#include "manifest/manifest.h"
+#include "manifest/plan.h"
+#include "manifest/pointer.h"
+#include "manifest/preflight.h"
+#include "state/wtf.h"
+#include "torrent/torrent.h"
 
 namespace zenthra {
 
@@ -19,7 +33,118 @@ const Recipe& require_recipe(const RecipeLookup& recipes, const std::string& ver
   return *recipe;
 }
 
+// Everything after the options are known: steps that share one error handler.
+int run_with_options(const RecipeLookup& recipes, const RunOptions& options, bool interactive) {
+  const Recipe plan = prepare_run(recipes, options);
+
+  std::vector<std::uint8_t> torrentBytes;
+  std::optional<Torrent> torrent;
+  PipelineContext context;
+  if (!options.tfil.empty()) {
+    torrentBytes = read_file_bytes(options.tfil);
+    torrent = parse_torrent(torrentBytes);
+    context.torrent = &*torrent;
+  }
+
+  const RunIdentity identity = make_run_identity(recipes, options, plan, torrentBytes);
+  ResumeJournal journal = load_journal(options.outDir);
+  const bool matches = journal_matches(journal, identity);
+  const bool startFresh =
+      interactive && matches &&
+      ask_restart(std::cin, std::cout, true, options.outDir,
+                  [](std::ostream& out) { print_banner(out); });
+  const bool resume = matches && !startFresh;
+  context.journal = &journal;
+
+  const std::int64_t total = total_download_bytes(plan);
+  const std::int64_t free = free_space_at(options.outDir);
+
+  if (interactive) print_banner(std::cout);
+  std::printf("Reconstructing WoW %s (build %s): %zu artifacts into %s\n", plan.version.c_str(),
+              plan.build.c_str(), plan.artifacts.size(), options.outDir.c_str());
+  if (!resume && journal_file_exists(options.outDir)) {
+    std::printf(
+        "NOTE: previous download state in this folder %s and will\n"
+        "      be discarded when you confirm.\n",
+        startFresh ? "is being restarted at your request" : "is from an incompatible run");
+  }
+  std::fflush(stdout);
+  if (!preflight(total, free, options.assumeYes, std::cin, std::cout)) return 2;
+  std::cout.flush();
+  if (interactive) print_banner(std::cout);
+
+  if (!resume) {
+    discard_stale_state(options.outDir, stale_state_paths(plan, options.outDir));
+    journal = ResumeJournal{};
+    journal.path = options.outDir + "/.zth-journal";
+    journal.identity = identity;
+    journal.valid = false;
+    write_journal_header(journal);
+  }
+
+  run_pipeline(plan, options.outDir, context);
+
+  if (options.mode == RunMode::client) {
+    const std::string locale = options.locales.empty() ? "enUS" : options.locales.front();
+    write_wtf_files(options.outDir, options.realmlist, locale, 1920, 1080);
+    if (options.realmlist == "127.0.0.1") {
+      std::printf("  Localhost safety realmlist: 127.0.0.1\n");
+    } else {
+      std::printf("  Realmlist: %s (set via --realmlist)\n", options.realmlist.c_str());
+    }
+  }
+  std::printf("Done.\n");
+  return 0;
+}
+
 }  // namespace
+
+Recipe prepare_run(const RecipeLookup& recipes, const RunOptions& options) {
+  const Recipe& recipe = require_recipe(recipes, options.version);
+  const ManifestPointer pointer = parse_pointer(pointer_text_for_region(recipe, options.region));
+  Manifest manifest = fetch_manifest(pointer);
+  manifest.location = rewrite_region(manifest.location, region_segment(options.region));
+  const std::vector<std::string>& locales =
+      options.locales.empty() ? manifest.locales : options.locales;
+  const std::vector<Artifact> selected =
+      select_files(manifest, locales, options.mode, options.cinematics);
+  Recipe plan = merge_plan(recipe, selected, options.mode);
+  apply_region(plan, recipe, options.region);
+  return plan;
+}
+
+RunIdentity make_run_identity(const RecipeLookup& recipes, const RunOptions& options,
+                              const Recipe& plan, const std::vector<std::uint8_t>& torrentBytes) {
+  const Recipe& recipe = require_recipe(recipes, options.version);
+  RunIdentity identity;
+  identity.region = options.region;
+  identity.manifest = parse_pointer(pointer_text_for_region(recipe, options.region)).manifestPartial;
+  identity.recipe = plan_fingerprint(plan);
+  if (!torrentBytes.empty()) identity.torrent = md5_hex(torrentBytes);
+  return identity;
+}
+
+std::vector<std::string> locales_for_version(const RecipeLookup& recipes,
+                                             const std::string& version) {
+  const Recipe& recipe = require_recipe(recipes, version);
+  return fetch_manifest(parse_pointer(pointer_text(recipe))).locales;
+}
+
+std::int64_t total_download_bytes(const Recipe& plan) {
+  std::int64_t total = 0;
+  for (const Artifact& a : plan.artifacts) {
+    if (a.size > 0) total += a.size;
+  }
+  return total;
+}
+
+void pause_before_exit(bool interactive) {
+  if (!interactive) return;
+  std::printf("\nPress Enter to close...");
+  std::fflush(stdout);
+  std::string line;
+  std::getline(std::cin, line);
+}
 
 int run_main(int argc, char** argv, const RecipeLookup& recipes) {
   if (CURLcode rc = curl_global_init(CURL_GLOBAL_ALL); rc != CURLE_OK) {
@@ -27,25 +152,49 @@ int run_main(int argc, char** argv, const RecipeLookup& recipes) {
     return 1;
   }
 
+  const bool interactive = argc == 1;
   RunOptions options;
-  std::string error;
-  if (!parse_args(argc, argv, options, error)) {
-    std::printf("ERROR: %s\n", error.c_str());
-    for (const char* line : kUsageLines) std::fputs(line, stdout);
-    curl_global_cleanup();
-    return 2;
+  if (interactive) {
+    try {
+      options = run_wizard(
+          std::cin, std::cout,
+          [&recipes](const std::string& version) { return locales_for_version(recipes, version); },
+          [](std::ostream& out) { print_banner(out); });
+    } catch (const std::exception& e) {
+      std::cout.flush();
+      std::printf("ERROR: %s\n", e.what());
+      curl_global_cleanup();
+      pause_before_exit(true);
+      return 1;
+    }
+    if (options.cancelled) {
+      std::cout.flush();
+      std::printf("Cancelled.\n");
+      curl_global_cleanup();
+      pause_before_exit(true);
+      return 0;
+    }
+  } else {
+    std::string error;
+    if (!parse_args(argc, argv, options, error)) {
+      std::printf("ERROR: %s\n", error.c_str());
+      for (const char* line : kUsageLines) std::fputs(line, stdout);
+      curl_global_cleanup();
+      return 2;
+    }
   }
 
   int result = 0;
   try {
-    const Recipe& recipe = require_recipe(recipes, options.version);
-    (void)recipe;
-    throw std::runtime_error("the rebuild is not available in this build yet");
+    result = run_with_options(recipes, options, interactive);
   } catch (const std::exception& e) {
+    std::cout.flush();
     std::printf("ERROR: %s\n", e.what());
     result = 1;
   }
+  std::fflush(stdout);
   curl_global_cleanup();
+  pause_before_exit(interactive);
   return result;
 }
 

@@ -1,23 +1,50 @@
 // The program's entry and the order of one run.
 //
-// run_main initialises libcurl's global state and cleans it up on every way out after
-// that; reports every failure as "ERROR: <message>" on standard output; and returns the
-// exit code: 0 done (or wizard cancelled), 1 any failure, 2 a rejected command line or a
-// declined pre-flight. Recipes are reached only through `recipes`, so that a test build
-// of this driver can run over synthetic recipes; the shipped program passes find_recipe.
+// run_main initialises libcurl's global state and cleans it up once on every way out
+// after that. Without arguments it runs the wizard; with any argument it parses the
+// command line. It then plans the run from the version's recipe and manifest, loads the
+// optional torrent, decides between resuming and starting fresh, runs the pre-flight,
+// the pipeline and, for a full client, the WTF writer. Every failure is reported here,
+// as "ERROR: <message>" on standard output. Exit codes: 0 done or wizard cancelled,
+// 1 any failure, 2 a rejected command line or a declined pre-flight. Only an interactive
+// (wizard) run waits for Enter before it returns.
 //
-// Source: driver.cpp. Test: tests/app/driver_test.cpp.
+// Recipes are reached only through `recipes`, so that a test build of this driver can
+// run over synthetic recipes; the shipped program passes find_recipe.
+//
+// Source: driver.cpp. Tests: tests/app/command_line_test.cpp, tests/app/rebuild_test.cpp.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "catalog/artifact.h"
+#include "frontend/options.h"
+#include "state/journal.h"
 
 namespace zenthra {
 
 using RecipeLookup = std::function<const Recipe*(std::string_view version)>;
 
 int run_main(int argc, char** argv, const RecipeLookup& recipes);
+
+// The run's plan: recipe, manifest for the region, selected files, region applied.
+Recipe prepare_run(const RecipeLookup& recipes, const RunOptions& options);
+
+RunIdentity make_run_identity(const RecipeLookup& recipes, const RunOptions& options,
+                              const Recipe& plan, const std::vector<std::uint8_t>& torrentBytes);
+
+// The locale tags of a version's (EU) manifest, in manifest order; for the wizard.
+std::vector<std::string> locales_for_version(const RecipeLookup& recipes,
+                                             const std::string& version);
+
+// Sum of the artifact sizes greater than 0.
+std::int64_t total_download_bytes(const Recipe& plan);
+
+// Interactive runs only: "\nPress Enter to close..." and one line of input.
+void pause_before_exit(bool interactive);
 
 }  // namespace zenthra

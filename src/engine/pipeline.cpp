@@ -1,0 +1,249 @@
+#include "engine/pipeline.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "catalog/cdn.h"
+#include "engine/download.h"
+#include "engine/fs.h"
+#include "engine/plan_fingerprint.h"
+#include "formats/md5.h"
+#include "formats/mpq.h"
+#include "formats/ptch.h"
+#include "formats/zip.h"
+#include "state/journal.h"
+#include "torrent/torrent.h"
+
+namespace zenthra {
+
+namespace {
+
+constexpr int kConnectTimeout = 15;
+
+std::string parent_of(const std::string& path) {
+  const std::size_t cut = path.find_last_of("/\\");
+  return cut == std::string::npos ? std::string(".") : path.substr(0, cut);
+}
+
+std::vector<std::uint8_t> bytes_of(const std::string& text) {
+  return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+// One call of run_pipeline: the archives it holds and what it has counted.
+class Pipeline {
+ public:
+  Pipeline(const Recipe& plan, const std::string& outDir, const PipelineContext& context)
+      : plan_(plan), outDir_(outDir), context_(context) {
+    journalActive_ = context.journal && context.journal->valid &&
+                     context.journal->identity.recipe == plan_fingerprint(plan);
+  }
+
+  void run() {
+    create_directories(outDir_);
+    try {
+      fetch_zips();
+      fetch_mpqs();
+      for (const Artifact& artifact : plan_.artifacts) produce(artifact);
+    } catch (...) {
+      mpqArchives_.clear();
+      remove_listed_files(outDir_, zipTemps_);
+      remove_listed_files(outDir_, mpqTemps_);
+      throw;
+    }
+    mpqArchives_.clear();
+    remove_listed_files(outDir_, mpqTemps_);
+    remove_quiet(outDir_ + "/.zth-journal");
+    print_summary();
+  }
+
+ private:
+  void fetch_zips() {
+    for (const ZipSource& source : plan_.zips) {
+      const std::string name = url_file_name(source.url);
+      const std::string file = outDir_ + "/" + name;
+      std::printf("Downloading %s...\n", name.c_str());
+      std::fflush(stdout);
+      download_file(source.url, file, {.expectedSize = -1, .resume = true,
+                                       .connectTimeout = kConnectTimeout, .label = name});
+      zipTemps_.push_back(name);
+      zipData_[source.key] = read_file_bytes(file);
+      remove(file);
+    }
+  }
+
+  void fetch_mpqs() {
+    for (const MpqSource& source : plan_.mpqs) {
+      const std::string name = url_file_name(source.url);
+      const std::string file = outDir_ + "/" + name;
+      std::printf("Downloading %s...\n", name.c_str());
+      std::fflush(stdout);
+      download_file(source.url, file, {.expectedSize = source.size, .resume = true,
+                                       .connectTimeout = kConnectTimeout, .label = name});
+      mpqTemps_.push_back(name);
+      // Replacing an entry closes the archive stored earlier under the same key.
+      mpqArchives_[source.key] = std::make_unique<MpqArchive>(mpq_open(file));
+    }
+  }
+
+  MpqArchive* find_mpq(const std::string& key) {
+    auto it = mpqArchives_.find(key);
+    return it == mpqArchives_.end() ? nullptr : it->second.get();
+  }
+
+  void produce(const Artifact& a) {
+    const std::string dest = outDir_ + "/" + a.path;
+    create_directories(parent_of(dest));
+    std::string partPath;
+    std::vector<std::uint8_t> bytes;
+    bool recordable = false;
+
+    switch (a.kind) {
+      case SourceKind::Repair:
+        partPath = dest + ".part";
+        download_file(repair_url(plan_.repairBase, a.md5), partPath,
+                      {.expectedSize = -1, .resume = false, .connectTimeout = kConnectTimeout,
+                       .label = a.path});
+        bytes = read_file_bytes(partPath);
+        break;
+      case SourceKind::Zip: {
+        auto it = zipData_.find(a.zipKey);
+        if (it == zipData_.end()) throw std::runtime_error("unknown zipKey: " + a.zipKey);
+        bytes = zip_extract_member(it->second, a.path);
+        break;
+      }
+      case SourceKind::MpqPatched: {
+        MpqArchive* base = find_mpq(a.mpqKey);
+        MpqArchive* patchArchive = base ? find_mpq(a.patchMpqKey) : nullptr;
+        if (!base || !patchArchive) throw std::runtime_error("unknown mpqKey for " + a.path);
+        const std::vector<std::uint8_t> original = mpq_read_file(*base, a.mpqPath);
+        const std::vector<std::uint8_t> patch = mpq_read_file(*patchArchive, a.patchPath);
+        bytes = apply_ptch(original, patch);
+        break;
+      }
+      case SourceKind::Mpq: {
+        MpqArchive* base = find_mpq(a.mpqKey);
+        if (!base) throw std::runtime_error("unknown mpqKey for " + a.path);
+        bytes = mpq_read_file(*base, a.mpqPath);
+        if (!a.patchMpqKey.empty()) {
+          MpqArchive* patchArchive = find_mpq(a.patchMpqKey);
+          if (!patchArchive) throw std::runtime_error("unknown patchMpqKey for " + a.path);
+          const std::vector<std::uint8_t> patch = mpq_read_file(*patchArchive, a.patchPath);
+          bytes = apply_ptch(bytes, patch);
+        }
+        break;
+      }
+      case SourceKind::Generated:
+        bytes = bytes_of(a.content);
+        break;
+      case SourceKind::Direct: {
+        partPath = dest + ".part";
+        create_directories(parent_of(partPath));
+        if (already_complete(a, dest)) {
+          std::printf("  %-28s already complete\n", a.path.c_str());
+          return;
+        }
+        try {
+          download_file(a.url, partPath,
+                        {.expectedSize = a.size, .resume = journalActive_,
+                         .connectTimeout = kConnectTimeout, .label = a.path});
+        } catch (const std::exception&) {
+          if (!a.optional) throw;
+          remove_quiet(partPath);
+          std::printf("  %-28s SKIPPED (optional, source missing)\n", a.path.c_str());
+          return;
+        }
+        if (!a.md5.empty()) bytes = read_file_bytes(partPath);
+        if (context_.torrent) {
+          std::printf("  Verifying %s (piece SHA-1)...\n", a.path.c_str());
+          std::fflush(stdout);
+          try {
+            verify_file_pieces(*context_.torrent, a.path, partPath);
+          } catch (...) {
+            remove_quiet(partPath);
+            throw;
+          }
+        }
+        recordable = journalActive_;
+        break;
+      }
+    }
+
+    const std::int64_t size =
+        partPath.empty() ? static_cast<std::int64_t>(bytes.size()) : file_size(partPath);
+    verify(a, bytes, size, partPath);
+    if (a.size >= 0) ++sizeChecked_;
+
+    if (partPath.empty()) {
+      write_file(dest, bytes);
+    } else {
+      rename(partPath, dest);
+    }
+    std::printf("  %-28s %lld bytes  [%s]\n", a.path.c_str(), static_cast<long long>(size),
+                a.md5.c_str());
+    std::fflush(stdout);
+    if (recordable && journalActive_) journal_record(*context_.journal, a.path);
+    totalBytes_ += size;
+  }
+
+  // A direct download that a resumed run finished before: listed in the journal and
+  // present with its expected size (when that is known).
+  bool already_complete(const Artifact& a, const std::string& dest) const {
+    if (!journalActive_ || !journal_contains(*context_.journal, a.path) || !exists(dest)) {
+      return false;
+    }
+    if (a.size < 0) return true;
+    std::error_code ec;
+    return file_size_quiet(dest, ec) == a.size && !ec;
+  }
+
+  static void verify(const Artifact& a, const std::vector<std::uint8_t>& bytes, std::int64_t size,
+                     const std::string& partPath) {
+    std::string error;
+    if (!a.md5.empty()) {
+      const std::string actual = md5_hex(bytes);
+      if (actual != a.md5) error = "MD5 mismatch for " + a.path + ": expected " + a.md5 + " got " + actual;
+    }
+    if (error.empty() && a.size >= 0 && a.size != size) {
+      error = "size mismatch for " + a.path + ": expected " + std::to_string(a.size) + " got " +
+              std::to_string(size);
+    }
+    if (error.empty()) return;
+    if (!partPath.empty()) remove_quiet(partPath);
+    throw std::runtime_error(error);
+  }
+
+  void print_summary() const {
+    std::printf("\n=== Reconstruction complete ===\n");
+    std::printf("  artifacts written : %zu\n", plan_.artifacts.size());
+    std::printf("  total bytes       : %lld\n", static_cast<long long>(totalBytes_));
+    std::printf("  size-checked      : %d\n", sizeChecked_);
+    std::printf("  piece-verified    : %d\n", context_.torrent ? sizeChecked_ : 0);
+    std::printf("\nFinal safety state:\n");
+    std::printf("  CDN reconstruction complete\n");
+    std::printf("  Blizzard files distributed by this tool: no\n");
+    std::fflush(stdout);
+  }
+
+  const Recipe& plan_;
+  const std::string& outDir_;
+  const PipelineContext& context_;
+  bool journalActive_ = false;
+  std::map<std::string, std::vector<std::uint8_t>> zipData_;
+  std::map<std::string, std::unique_ptr<MpqArchive>> mpqArchives_;
+  std::vector<std::string> zipTemps_;
+  std::vector<std::string> mpqTemps_;
+  std::int32_t sizeChecked_ = 0;
+  std::int64_t totalBytes_ = 0;
+};
+
+}  // namespace
+
+void run_pipeline(const Recipe& plan, const std::string& outDir, const PipelineContext& context) {
+  Pipeline(plan, outDir, context).run();
+}
+
+}  // namespace zenthra

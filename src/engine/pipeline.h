@@ -1,0 +1,34 @@
+// The artifact pipeline: turns a plan into verified files below an output folder.
+//
+// run_pipeline downloads every installer ZIP of the plan (kept in memory) and every MPQ
+// archive (kept open on disk), then produces each artifact in plan order from its
+// source, checks it against its MD5 digest and size (and, for direct downloads, the
+// torrent's piece digests), and places it below outDir. Finished direct downloads are
+// recorded in the resume journal when it belongs to this plan, and skipped on a later
+// run when the journal lists them and their file is complete. On success the archives
+// and the journal file are removed and the summary is printed; on the first failure the
+// archives are removed, the journal and partial downloads stay for the next run, and
+// the error leaves unchanged.
+//
+// Source: pipeline.cpp. Test: tests/engine/pipeline_test.cpp.
+#pragma once
+
+#include <string>
+
+#include "catalog/artifact.h"
+
+namespace zenthra {
+
+struct Torrent;
+struct ResumeJournal;
+
+// What the pipeline receives besides the plan; both pointers are non-owning and may be
+// null.
+struct PipelineContext {
+  const Torrent* torrent = nullptr;
+  ResumeJournal* journal = nullptr;
+};
+
+void run_pipeline(const Recipe& plan, const std::string& outDir, const PipelineContext& context);
+
+}  // namespace zenthra

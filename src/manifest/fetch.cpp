@@ -1,0 +1,60 @@
+#include "manifest/fetch.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "engine/download.h"
+#include "engine/fs.h"
+#include "engine/native_path.h"
+#include "formats/md5.h"
+#include "manifest/pointer.h"
+
+namespace zenthra {
+
+namespace {
+
+std::string content_hash_error(const std::string& name) {
+  return "manifest name carries no verifiable content-hash: " + name;
+}
+
+// The manifest's own file name, without any folder its name may carry.
+std::string base_name(const std::string& name) {
+  const std::size_t cut = name.find_last_of("/\\");
+  return cut == std::string::npos ? name : name.substr(cut + 1);
+}
+
+}  // namespace
+
+Manifest fetch_manifest(const ManifestPointer& pointer) {
+  const std::filesystem::path tempDir = std::filesystem::temp_directory_path();
+  const std::string name = base_name(pointer.manifestPartial);
+  // Without a name there is no file to download into, nor a digest to check against.
+  if (name.empty()) throw std::runtime_error(content_hash_error(pointer.manifestPartial));
+  const std::string temp = from_native_path(tempDir / to_native_path(name));
+  std::vector<std::uint8_t> bytes;
+  try {
+    download_file(pointer.location + pointer.manifestPartial, temp,
+                  {.expectedSize = -1, .resume = false, .connectTimeout = 15, .label = ""});
+    bytes = read_file_bytes(temp);
+  } catch (...) {
+    // The manifest is never kept on disk, not even a partial one.
+    remove_quiet(temp);
+    throw;
+  }
+  remove_quiet(temp);
+
+  const std::string expected = manifest_hash_from_name(pointer.manifestPartial);
+  if (expected.empty()) {
+    throw std::runtime_error(content_hash_error(pointer.manifestPartial));
+  }
+  const std::string actual = md5_hex(bytes);
+  if (!digest_equal_nocase(expected, actual)) {
+    throw std::runtime_error("manifest hash mismatch for " + pointer.manifestPartial +
+                             ": expected " + expected + " got " + actual);
+  }
+  return parse_manifest(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                        pointer.location);
+}
+
+}  // namespace zenthra
