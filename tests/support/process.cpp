@@ -128,7 +128,7 @@ RunningProcess::RunningProcess(const std::string& program, const std::vector<std
 
 RunningProcess::~RunningProcess() {
   if (!reaped_) {
-    ::kill(pid_, SIGKILL);
+    ::kill(-pid_, SIGKILL);
     waitpid(pid_, &status_, 0);
   }
   if (outFd_ >= 0) close(outFd_);
@@ -136,7 +136,7 @@ RunningProcess::~RunningProcess() {
 
 void RunningProcess::kill() {
   if (reaped_) return;
-  ::kill(pid_, SIGKILL);
+  ::kill(-pid_, SIGKILL);  // the whole process group: a server's workers too
   waitpid(pid_, &status_, 0);
   reaped_ = true;
 }

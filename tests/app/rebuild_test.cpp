@@ -1,0 +1,336 @@
+// End-to-end rebuilds: the test build of the program (the shipped driver over
+// synthetic recipes) run as a user would, against a fake CDN on loopback.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "support/fake_cdn.h"
+#include "support/nginx_server.h"
+#include "support/process.h"
+#include "support/recipe_file.h"
+#include "support/synthetic_cdn.h"
+#include "support/temp_dir.h"
+
+namespace zenthra {
+namespace {
+
+using namespace testing;
+namespace fs = std::filesystem;
+using Tree = std::map<std::string, std::string>;
+
+const std::string kProgram = std::string(ZENTHRA_BINARY_DIR) + "/zenthra_testbuild";
+const std::string kTree434 = "/wow-pod-retail/EU/15050.direct/";
+const std::string kRunOnce =
+    "SET realmlist \"127.0.0.1\"\nSET gxWindow \"1\"\nSET gxMaximize \"0\"\n"
+    "SET gxResolution \"1920x1080\"\n";
+const std::string kRealmlist = "set realmlist \"127.0.0.1\"\n";
+
+// Every regular file below dir, by its path relative to dir with "/" separators.
+Tree read_tree(const fs::path& dir) {
+  Tree tree;
+  if (!fs::exists(dir)) return tree;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    if (entry.is_regular_file()) {
+      tree[fs::relative(entry.path(), dir).generic_string()] = slurp(entry.path());
+    }
+  }
+  return tree;
+}
+
+// Lists what differs, so that a failure names the files.
+void expect_tree(const fs::path& dir, const Tree& expected) {
+  const Tree actual = read_tree(dir);
+  for (const auto& [name, bytes] : expected) {
+    auto it = actual.find(name);
+    if (it == actual.end()) {
+      ADD_FAILURE() << "missing: " << name;
+    } else if (it->second != bytes) {
+      ADD_FAILURE() << "differs: " << name << " (" << it->second.size() << " bytes, expected "
+                    << bytes.size() << ")";
+    }
+  }
+  for (const auto& [name, bytes] : actual) {
+    if (!expected.count(name)) ADD_FAILURE() << "unexpected: " << name;
+  }
+}
+
+class Rebuild : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new TempDir;
+    cdn_ = new FakeCdn(server_->path());
+    synthetic_ = new SyntheticCdn(make_synthetic_cdn(server_->path(), cdn_->base_url()));
+    recipes_ = server_->file("recipes.txt");
+    write_recipe_file(recipes_, {synthetic_->v434.recipe, synthetic_->v548.recipe});
+  }
+  static void TearDownTestSuite() {
+    delete synthetic_;
+    delete cdn_;
+    delete server_;
+  }
+
+  ProcessResult run(std::vector<std::string> args, const std::string& input = "") {
+    return run_process(kProgram, args,
+                       {.stdinText = input,
+                        .timeout = std::chrono::seconds(120),
+                        .extraEnv = {"ZENTHRA_TEST_RECIPES=" + recipes_}});
+  }
+
+  std::string out() const { return work_.file("out"); }
+
+  // The recipe's files (with the pointer for region), plus data files, plus WTF files.
+  static Tree client_tree(const SyntheticBuild& build, const std::string& region,
+                          const std::vector<std::string>& data, const std::string& wtfLocale) {
+    Tree t;
+    for (const auto& [path, bytes] : build.artifactBytes) {
+      std::string name = path;
+      std::replace(name.begin(), name.end(), '\\', '/');
+      t[name] = bytes;
+    }
+    if (region == "NA") t["WoW.mfil"] = build.pointerNA;
+    for (const std::string& d : data) t[d] = synthetic_->dataFiles.at(d);
+    t["WTF/RunOnce.wtf"] = kRunOnce;
+    t["Data/" + wtfLocale + "/realmlist.wtf"] = kRealmlist;
+    return t;
+  }
+
+  static Tree data_tree(const std::vector<std::string>& data) {
+    Tree t;
+    for (const std::string& d : data) t[d] = synthetic_->dataFiles.at(d);
+    return t;
+  }
+
+  static std::vector<std::string> neutral_with(std::vector<std::string> more) {
+    std::vector<std::string> all = synthetic::kNeutral;
+    all.push_back(synthetic::kCineNeutral);
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  }
+
+  static TempDir* server_;
+  static FakeCdn* cdn_;
+  static SyntheticCdn* synthetic_;
+  static std::string recipes_;
+  TempDir work_;
+};
+
+TempDir* Rebuild::server_ = nullptr;
+FakeCdn* Rebuild::cdn_ = nullptr;
+SyntheticCdn* Rebuild::synthetic_ = nullptr;
+std::string Rebuild::recipes_;
+
+TEST_F(Rebuild, Client434FromRepairAreaZipAndManifest) {
+  const ProcessResult r = run({"client", "4.3.4", out(), "--yes"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  using namespace synthetic;
+  expect_tree(out(), client_tree(synthetic_->v434, "EU", neutral_with({kEnUS, kCineEnUS}), "enUS"));
+  EXPECT_NE(r.output.find("Downloading WoWLive-64-Win-15595.zip...\n"), std::string::npos);
+  EXPECT_NE(r.output.find("  WoW.mfil                     "), std::string::npos);
+  EXPECT_NE(r.output.find("\n=== Reconstruction complete ===\n  artifacts written : 15\n"),
+            std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("  size-checked      : 7\n  piece-verified    : 0\n"),
+            std::string::npos);
+  EXPECT_NE(r.output.find("  Localhost safety realmlist: 127.0.0.1\nDone.\n"), std::string::npos);
+  // Unsafe manifest names never left the output folder (nor were they fetched).
+  EXPECT_FALSE(fs::exists(work_.path() / "escape.txt"));
+  for (const CdnRequest& q : cdn_->requests()) EXPECT_EQ(q.path.find("escape"), std::string::npos);
+}
+
+TEST_F(Rebuild, Client548ForNaWithAllLocalesAndTorrent) {
+  const ProcessResult r = run({"client", "5.4.8", "--region", "NA", "--locale", "all", "--tfil",
+                               synthetic_->torrent.string(), out(), "--yes", "--realmlist",
+                               "logon.example.net"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  using namespace synthetic;
+  Tree expected = client_tree(synthetic_->v548, "NA",
+                              neutral_with({kEnUS, kDeDE, kZhCN, kAlternate, kCineEnUS}), "enUS");
+  expected["WTF/RunOnce.wtf"] =
+      "SET realmlist \"logon.example.net\"\nSET gxWindow \"1\"\nSET gxMaximize \"0\"\n"
+      "SET gxResolution \"1920x1080\"\n";
+  expected["Data/enUS/realmlist.wtf"] = "set realmlist \"logon.example.net\"\n";
+  expect_tree(out(), expected);
+  EXPECT_NE(r.output.find("  " + kCineDeDE), std::string::npos);
+  EXPECT_NE(r.output.find(" SKIPPED (optional, source missing)\n"), std::string::npos);
+  EXPECT_NE(r.output.find("  Verifying Data/zhCN/locale-zhCN.MPQ (piece SHA-1)...\n"),
+            std::string::npos);
+  EXPECT_NE(r.output.find("  size-checked      : 10\n  piece-verified    : 10\n"),
+            std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("  Realmlist: logon.example.net (set via --realmlist)\n"),
+            std::string::npos);
+  // The archives came from the NA tree.
+  bool naFinal = false;
+  for (const CdnRequest& q : cdn_->requests()) {
+    naFinal |= q.path == "/wow-pod-retail/NA/15890.direct/Updates/wow-0-18414-Win-final.MPQ";
+  }
+  EXPECT_TRUE(naFinal);
+}
+
+TEST_F(Rebuild, DataAndLocaleModesWriteNoRecipeFilesNorWtf) {
+  using namespace synthetic;
+  ProcessResult r = run({"data", "5.4.8", out(), "--yes", "--no-cinematics"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  expect_tree(out(), data_tree(neutral_with({})));
+  EXPECT_EQ(r.output.find("realmlist"), std::string::npos);
+  EXPECT_NE(r.output.find("Done.\n"), std::string::npos);
+
+  const std::string other = work_.file("locale");
+  r = run({"locale", "4.3.4", "--locale", "deDE,zhCN", "--no-cinematics", other, "--yes"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  expect_tree(other, data_tree({kDeDE, kZhCN}));
+
+  const std::string cine = work_.file("cine");
+  r = run({"locale", "4.3.4", "--locale", "enUS", cine, "--yes"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  expect_tree(cine, data_tree({kEnUS, kCineEnUS}));
+}
+
+TEST_F(Rebuild, TorrentCatchesACorruptedDirectFile) {
+  const fs::path served = server_->path() / kTree434.substr(1) / synthetic::kNeutral[1];
+  const std::string good = slurp(served);
+  std::string bad = good;
+  bad[20000] ^= 0x40;  // in the file's second 16 KiB piece
+  spit(served, bad);
+  const ProcessResult r = run({"client", "4.3.4", out(), "--yes", "--tfil",
+                               synthetic_->torrent.string()});
+  spit(served, good);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.output.find("ERROR: verify_file_pieces: piece "), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(" mismatch in Data/common-2.MPQ\n"), std::string::npos);
+  EXPECT_FALSE(fs::exists(out() + "/Data/common-2.MPQ.part"));
+  EXPECT_FALSE(fs::exists(out() + "/Data/common-2.MPQ"));
+  EXPECT_TRUE(fs::exists(out() + "/.zth-journal"));
+}
+
+TEST_F(Rebuild, DroppedConnectionResumesWithARangeRequest) {
+  const std::string path = kTree434 + synthetic::kNeutral[1];
+  cdn_->drop_after(path, 30000, 1);
+  ProcessResult r = run({"client", "4.3.4", out(), "--yes"});
+  ASSERT_EQ(r.exitCode, 1) << r.output;
+  EXPECT_NE(r.output.find("ERROR: download failed: "), std::string::npos) << r.output;
+  EXPECT_EQ(fs::file_size(out() + "/Data/common-2.MPQ.part"), 30000u);
+  EXPECT_TRUE(fs::exists(out() + "/.zth-journal"));
+
+  cdn_->clear_requests();
+  r = run({"client", "4.3.4", out(), "--yes"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  using namespace synthetic;
+  expect_tree(out(), client_tree(synthetic_->v434, "EU", neutral_with({kEnUS, kCineEnUS}), "enUS"));
+  EXPECT_EQ(r.output.find("NOTE:"), std::string::npos);
+  std::set<std::string> fetched;
+  std::string range;
+  for (const CdnRequest& q : cdn_->requests()) {
+    fetched.insert(q.path);
+    if (q.path == path) range = q.range;
+  }
+  EXPECT_EQ(range, "bytes=30000-");
+  // Finished before the drop, journaled, and not fetched again.
+  EXPECT_FALSE(fetched.count(kTree434 + kNeutral[0]));
+  EXPECT_FALSE(fetched.count(kTree434 + kEnUS));
+  EXPECT_NE(r.output.find("  Data/common.MPQ              already complete\n"),
+            std::string::npos)
+      << r.output;
+}
+
+TEST_F(Rebuild, KilledProcessResumes) {
+  const std::string path = kTree434 + synthetic::kEnUS;
+  cdn_->slow(path, 40000);  // 150000 bytes: about four seconds
+  {
+    RunningProcess p(kProgram, {"client", "4.3.4", out(), "--yes"},
+                     {"ZENTHRA_TEST_RECIPES=" + recipes_});
+    const std::string part = out() + "/" + synthetic::kEnUS + ".part";
+    for (int i = 0; i < 400; ++i) {
+      std::error_code ec;
+      if (fs::file_size(part, ec) > 20000 && !ec) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    p.kill();
+  }
+  const auto partSize = fs::file_size(out() + "/" + synthetic::kEnUS + ".part");
+  EXPECT_GT(partSize, 20000u);
+  EXPECT_LT(partSize, 150000u);
+
+  cdn_->clear_requests();
+  const ProcessResult r = run({"client", "4.3.4", out(), "--yes"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  using namespace synthetic;
+  expect_tree(out(), client_tree(synthetic_->v434, "EU", neutral_with({kEnUS, kCineEnUS}), "enUS"));
+  std::string range;
+  for (const CdnRequest& q : cdn_->requests()) {
+    if (q.path == path) range = q.range;
+  }
+  EXPECT_EQ(range, "bytes=" + std::to_string(partSize) + "-");
+}
+
+TEST_F(Rebuild, ChangedRegionIsIncompatibleAndADeclinedPreflightTouchesNothing) {
+  cdn_->drop_after(kTree434 + synthetic::kNeutral[1], 1000, 1);
+  ProcessResult r = run({"client", "4.3.4", out(), "--yes"});
+  ASSERT_EQ(r.exitCode, 1) << r.output;
+  const Tree before = read_tree(out());
+
+  r = run({"client", "4.3.4", out(), "--region", "NA"}, "n\n");
+  EXPECT_EQ(r.exitCode, 2) << r.output;
+  EXPECT_NE(r.output.find("NOTE: previous download state in this folder is from an incompatible "
+                          "run and will\n      be discarded when you confirm.\nPre-flight: "),
+            std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("Proceed with download? [y/N]: "), std::string::npos);
+  EXPECT_EQ(read_tree(out()), before);
+
+  // Confirmed, the stale state goes and the NA run completes.
+  r = run({"client", "4.3.4", out(), "--region", "NA"}, "y\n");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  using namespace synthetic;
+  expect_tree(out(), client_tree(synthetic_->v434, "NA", neutral_with({kEnUS, kCineEnUS}), "enUS"));
+}
+
+TEST_F(Rebuild, DamagedArchiveFailsAndTheNextRunContinues) {
+  const fs::path served =
+      server_->path() / "wow-pod-retail/EU/15890.direct/Updates/wow-0-18414-Win-final.MPQ";
+  const std::string good = slurp(served);
+  spit(served, std::string(good.size(), '\0'));
+  ProcessResult r = run({"client", "5.4.8", out(), "--yes"});
+  spit(served, good);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.output.find("ERROR: SFileOpenArchive failed: " + out() +
+                          "/wow-0-18414-Win-final.MPQ\n"),
+            std::string::npos)
+      << r.output;
+  EXPECT_FALSE(fs::exists(out() + "/base-Win.MPQ"));  // archives are removed on failure
+  EXPECT_TRUE(fs::exists(out() + "/.zth-journal"));
+
+  r = run({"client", "5.4.8", out(), "--yes"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(r.output.find("NOTE:"), std::string::npos);  // resumed
+  using namespace synthetic;
+  expect_tree(out(), client_tree(synthetic_->v548, "EU", neutral_with({kEnUS, kCineEnUS}), "enUS"));
+}
+
+TEST(RebuildNginx, FullRunAgainstARealWebServer) {
+  TempDir server, work;
+  const std::uint16_t port = pick_free_port();
+  const SyntheticCdn cdn = make_synthetic_cdn(server.path(), "http://127.0.0.1:" + std::to_string(port),
+                                              {.seed = 7});
+  NginxServer nginx(server.path(), port);
+  const std::string recipes = server.file("recipes.txt");
+  write_recipe_file(recipes, {cdn.v434.recipe, cdn.v548.recipe});
+  const std::string out = work.file("out");
+  const ProcessResult r = run_process(
+      kProgram, {"client", "5.4.8", "--region", "NA", "--tfil", cdn.torrent.string(), out, "--yes"},
+      {.extraEnv = {"ZENTHRA_TEST_RECIPES=" + recipes}});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const Tree tree = read_tree(out);
+  EXPECT_EQ(tree.at("Wow.exe"), cdn.v548.artifactBytes.at("Wow.exe"));
+  EXPECT_EQ(tree.at("Utils/libcef.dll"), cdn.v548.artifactBytes.at("Utils\\libcef.dll"));
+  EXPECT_EQ(tree.at("WoW.mfil"), cdn.v548.pointerNA);
+  for (const std::string& d : synthetic::kNeutral) EXPECT_EQ(tree.at(d), cdn.dataFiles.at(d)) << d;
+  EXPECT_EQ(tree.at(synthetic::kEnUS), cdn.dataFiles.at(synthetic::kEnUS));
+  EXPECT_EQ(tree.size(), cdn.v548.artifactBytes.size() + synthetic::kNeutral.size() + 5);
+}
+
+}  // namespace
+}  // namespace zenthra

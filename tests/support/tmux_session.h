@@ -1,0 +1,32 @@
+// A program run in a real pseudo-terminal through tmux: keys are typed with
+// send-keys and the screen is read with capture-pane, as a person would see it.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace zenthra::testing {
+
+class TmuxSession {
+ public:
+  // Starts command (a shell command line) in a new detached 120x50 session.
+  explicit TmuxSession(const std::string& command);
+  ~TmuxSession();
+  TmuxSession(const TmuxSession&) = delete;
+  TmuxSession& operator=(const TmuxSession&) = delete;
+
+  // Types text literally, then Enter.
+  void type_line(const std::string& text);
+  // The visible screen and the scroll-back.
+  std::string screen() const;
+  // Waits until the screen shows text; false after the time-out.
+  bool wait_for(const std::string& text,
+                std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
+  // Waits for the program to end; its exit status, or -1 after the time-out.
+  int wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
+
+ private:
+  std::string name_;
+};
+
+}  // namespace zenthra::testing
