@@ -126,7 +126,8 @@ class ManifestBuilder {
 
   void close_record() {
     if (open_ && !name_.empty()) {
-      manifest_.files.push_back(ManifestFile{name_, size_, locale_of_record()});
+      std::string locale = locale_of_record();
+      manifest_.files.push_back(ManifestFile{std::move(name_), size_, std::move(locale)});
     }
     name_.clear();
     size_ = -1;
