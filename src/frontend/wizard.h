@@ -9,9 +9,9 @@
 // error): then the wizard returns at once with `cancelled` set, without a question. The
 // locale step never shows in data mode; choosing "Data only" empties `locales`.
 // `localesForVersion` is called each time the locale step runs (never cached); whatever it
-// throws passes through. The wizard only writes mode, version, locales, region, outDir
-// and cancelled; every other field keeps the RunOptions default. It keeps no state
-// between calls.
+// throws passes through; an empty callback offers no locales. The wizard only writes mode, version,
+// locales, region, outDir and cancelled; every other field keeps the RunOptions default. It keeps
+// no state between calls.
 //
 // Source: wizard.cpp. Test: tests/frontend/wizard_test.cpp.
 #pragma once
