@@ -27,7 +27,7 @@
 // Every answered request is appended to a log (requests()); the log waits until all
 // connections in progress are finished, so it is complete once the client has its answer.
 //
-// Source: fake_cdn.cpp (POSIX sockets). Test: tests/support/fake_cdn_test.cpp.
+// Source: fake_cdn.cpp (POSIX sockets). Test: tests/harness/fake_cdn_test.cpp.
 // Standalone program: fake_cdn_main.cpp (`fake_cdn <root> [--port N]`).
 #pragma once
 
