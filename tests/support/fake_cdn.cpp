@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
@@ -201,7 +202,8 @@ std::vector<CdnRequest> FakeCdn::requests() const {
 }
 
 void FakeCdn::clear_requests() {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
+  idle_.wait_for(lock, std::chrono::seconds(5), [this] { return active_ == 0; });
   log_.clear();
 }
 
@@ -272,9 +274,12 @@ void FakeCdn::serve(int rawFd) {
     }
     return true;
   };
+  // The log keeps requests in the order they arrived: a slot is taken when the request
+  // head is in, and filled when the answer is done.
+  std::size_t slot = SIZE_MAX;
   auto finish = [&] {
     std::lock_guard lock(mutex_);
-    if (record.status != 0) log_.push_back(record);
+    if (slot != SIZE_MAX) log_[slot] = record;
     --active_;
     idle_.notify_all();
   };
@@ -293,6 +298,12 @@ void FakeCdn::serve(int rawFd) {
     } else {
       return finish();
     }
+  }
+
+  {
+    std::lock_guard lock(mutex_);
+    slot = log_.size();
+    log_.emplace_back();
   }
 
   auto respond = [&](int status, const std::string& extraHeaders, const std::string& body) {

@@ -24,8 +24,9 @@
 //     connection closes;
 //   - slow(path, bps): the body is sent at about bps bytes per second in small pieces;
 //   - bare_416(path): 416 answers omit Content-Range.
-// Every answered request is appended to a log (requests()); the log waits until all
-// connections in progress are finished, so it is complete once the client has its answer.
+// Every request is logged in the order it arrived (requests()); reading the log waits
+// until all connections in progress are finished, so it is complete once the client
+// has its answer.
 //
 // Source: fake_cdn.cpp (POSIX sockets). Test: tests/harness/fake_cdn_test.cpp.
 // Standalone program: fake_cdn_main.cpp (`fake_cdn <root> [--port N]`).
@@ -75,6 +76,8 @@ class FakeCdn {
   // The log so far, oldest first, after the connections in progress have ended
   // (waits up to 5 s for them).
   std::vector<CdnRequest> requests() const;
+  // Empties the log, after the connections in progress have ended (so that their
+  // records go too).
   void clear_requests();
 
  private:
