@@ -1,0 +1,20 @@
+// The C runtime's file calls on the program's path texts ("\\" and "/" both separate
+// folders; see native_path.h), for code that streams through a FILE*.
+//
+// open_c_file is fopen with the path converted to the platform's form (_wfopen on
+// Windows); it returns null when the file cannot be opened. c_file_size is the size
+// that the C runtime's file status query reports, or -1 when the query fails.
+//
+// Sources: c_file_posix.cpp, c_file_win32.cpp. Test: tests/engine/download_test.cpp.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace zenthra {
+
+std::FILE* open_c_file(const std::string& path, const char* mode);
+std::int64_t c_file_size(const std::string& path);
+
+}  // namespace zenthra

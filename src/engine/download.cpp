@@ -1,0 +1,202 @@
+#include "engine/download.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "engine/c_file.h"
+#include "engine/native_path.h"
+
+namespace zenthra {
+
+namespace {
+
+constexpr std::int64_t kThrottleNs = 150'000'000;
+
+std::int64_t monotonic_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Owns the destination's FILE*; close() reports whether the final flush worked.
+class CFile {
+ public:
+  explicit CFile(std::FILE* file) : file_(file) {}
+  ~CFile() {
+    if (file_ != nullptr) std::fclose(file_);
+  }
+  CFile(const CFile&) = delete;
+  CFile& operator=(const CFile&) = delete;
+  std::FILE* get() const { return file_; }
+  bool close() {
+    std::FILE* file = file_;
+    file_ = nullptr;
+    return file == nullptr || std::fclose(file) == 0;
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+// Owns one libcurl easy handle.
+class EasyHandle {
+ public:
+  EasyHandle() : handle_(curl_easy_init()) {}
+  ~EasyHandle() {
+    if (handle_ != nullptr) curl_easy_cleanup(handle_);
+  }
+  EasyHandle(const EasyHandle&) = delete;
+  EasyHandle& operator=(const EasyHandle&) = delete;
+  CURL* get() const { return handle_; }
+
+ private:
+  CURL* handle_;
+};
+
+}  // namespace
+
+void download_file(const std::string& url, const std::string& dest,
+                   const DownloadRequest& request) {
+  std::int64_t resumeOffset = 0;
+  const char* mode = "wb";
+  if (request.resume) {
+    const std::int64_t existing = c_file_size(dest);
+    if (existing > 0) {
+      mode = "ab";
+      resumeOffset = existing;
+    }
+  }
+  CFile file(open_c_file(dest, mode));
+  if (file.get() == nullptr) throw std::runtime_error("cannot open dest: " + dest);
+
+  ProgressState progress;
+  CURLcode result = CURLE_OK;
+  long status = 0;
+  {
+    EasyHandle easy;
+    if (easy.get() == nullptr) {
+      file.close();
+      throw std::runtime_error("curl_easy_init failed");
+    }
+    CURL* h = easy.get();
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_data);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, file.get());
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.connectTimeout));
+    curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
+    if (resumeOffset > 0) {
+      curl_easy_setopt(h, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(resumeOffset));
+    }
+    if (!request.label.empty()) {
+      progress.label = request.label;
+      progress.lastTick = monotonic_ns() - 151'000'000;  // the first call already draws
+      progress.lastBytes = 0;
+      progress.rate = -1;
+      progress.lastWidth = 0;
+      curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+      curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
+      curl_easy_setopt(h, CURLOPT_XFERINFODATA, &progress);
+    }
+    result = curl_easy_perform(h);
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  }
+  const bool closed = file.close();
+
+  if (progress.lastWidth > 0) {
+    std::fputs(
+        ("\r" + std::string(static_cast<std::size_t>(progress.lastWidth), ' ') + "\r").c_str(),
+        stdout);
+    std::fflush(stdout);
+  }
+  // A 416 answer to a resume request means the range starts at or past the end of the
+  // file: the partial file is already complete (and a known expectedSize still checks
+  // it below). libcurl lets such an answer through when it carries no Content-Range,
+  // but fails it as an HTTP error when it carries the usual "bytes */size", which
+  // would make a finished download impossible to resume. Either way the error page is
+  // no part of the file: cut the file back to what it held before the call.
+  if (resumeOffset > 0 && status == 416 &&
+      (result == CURLE_OK || result == CURLE_HTTP_RETURNED_ERROR)) {
+    result = CURLE_OK;
+    if (c_file_size(dest) != resumeOffset) {
+      std::error_code ec;
+      std::filesystem::resize_file(to_native_path(dest), static_cast<std::uintmax_t>(resumeOffset),
+                                   ec);
+      if (ec) result = CURLE_WRITE_ERROR;
+    }
+  }
+  if (result != CURLE_OK) {
+    throw std::runtime_error(std::string("download failed: ") + curl_easy_strerror(result));
+  }
+  // Buffered bytes that could not be flushed (a full disk) are lost: a write error.
+  if (!closed) {
+    throw std::runtime_error(std::string("download failed: ") +
+                             curl_easy_strerror(CURLE_WRITE_ERROR));
+  }
+  if (request.expectedSize >= 0 && c_file_size(dest) != request.expectedSize) {
+    throw std::runtime_error("size mismatch for " + dest);
+  }
+}
+
+std::size_t on_data(char* data, std::size_t size, std::size_t count, void* userdata) {
+  return std::fwrite(data, 1, size * count, static_cast<std::FILE*>(userdata));
+}
+
+int on_progress(void* userdata, curl_off_t total, curl_off_t now, curl_off_t /*uploadTotal*/,
+                curl_off_t /*uploadNow*/) {
+  auto& state = *static_cast<ProgressState*>(userdata);
+  const std::int64_t tick = monotonic_ns();
+  if (tick - state.lastTick < kThrottleNs) return 0;
+  const double elapsed = static_cast<double>((tick - state.lastTick) / 1'000'000) / 1000.0;
+  const auto rate = static_cast<std::int64_t>(static_cast<double>(now - state.lastBytes) / elapsed);
+  state.rate = rate < 0 ? 0 : rate;
+  state.lastTick = tick;
+  state.lastBytes = now;
+  const std::string text = progress_text(state, now, total, state.rate);
+  std::string line = "\r" + text;
+  if (text.size() < static_cast<std::size_t>(state.lastWidth)) {
+    line.append(static_cast<std::size_t>(state.lastWidth) - text.size(), ' ');
+  }
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+  state.lastWidth = static_cast<std::int32_t>(text.size());
+  return 0;
+}
+
+std::string progress_text(const ProgressState& state, std::int64_t now, std::int64_t total,
+                          std::int64_t rate) {
+  std::string text = "  " + state.label + "  ";
+  if (total > 0) {
+    char percent[32];
+    std::snprintf(percent, sizeof percent, "%lld%%", static_cast<long long>(now * 100 / total));
+    text += percent;
+    text += "  " + format_size(now) + " / " + format_size(total);
+  } else {
+    text += format_size(now);
+  }
+  if (rate >= 0) text += "  " + format_size(rate) + "/s";
+  return text;
+}
+
+std::string format_size(std::int64_t n) {
+  char buf[64];
+  const auto scaled = [n](double unit) { return static_cast<double>(n) * (1.0 / unit); };
+  if (n < 0) return "?";
+  if (n >= (std::int64_t{1} << 40)) {
+    std::snprintf(buf, sizeof buf, "%.2f TB", scaled(1099511627776.0));
+  } else if (n >= (std::int64_t{1} << 30)) {
+    std::snprintf(buf, sizeof buf, "%.2f GB", scaled(1073741824.0));
+  } else if (n >= (std::int64_t{1} << 20)) {
+    std::snprintf(buf, sizeof buf, "%.2f MB", scaled(1048576.0));
+  } else if (n >= 1024) {
+    std::snprintf(buf, sizeof buf, "%.2f KB", scaled(1024.0));
+  } else {
+    std::snprintf(buf, sizeof buf, "%lld B", static_cast<long long>(n));
+  }
+  return buf;
+}
+
+}  // namespace zenthra

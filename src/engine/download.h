@@ -1,0 +1,71 @@
+// The HTTP downloader: copies one URL into one local file with libcurl's easy
+// interface, and the human-readable byte counts of its progress line.
+//
+// download_file(url, dest, request) makes exactly one transfer (no retries):
+//   - With request.resume and a non-empty dest of n bytes, dest is opened for
+//     appending and the body is asked for from offset n (a range request); in every
+//     other case dest is created or truncated.
+//   - Redirects are followed; an HTTP status of 400 or more is a failure; the
+//     connection time-out is request.connectTimeout seconds; libcurl's defaults
+//     apply to everything else.
+//   - With a non-empty request.label a progress line ("\r  label  45%  1.20 GB /
+//     2.66 GB  10.50 MB/s") is drawn on standard output at most every 150 ms and
+//     erased before returning; with an empty label nothing at all is printed.
+//   - A resume request that the server answers with 416 (the range starts at or
+//     past the end: the file is already complete) leaves dest exactly as it was.
+//   - With request.expectedSize >= 0 the final size must equal it.
+// Failures throw std::runtime_error: "cannot open dest: " + dest (dest untouched),
+// "curl_easy_init failed", "download failed: " + libcurl's text for its result code
+// (also for a failed flush of the file when it is closed), "size mismatch for " + dest.
+// dest keeps whatever was written when the transfer fails; removing it is the caller's
+// decision, and a later call with resume continues it. libcurl's global
+// initialisation is the caller's.
+//
+// Source: download.cpp. Test: tests/engine/download_test.cpp.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zenthra {
+
+struct DownloadRequest {
+  std::int64_t expectedSize = -1;  // -1: no size check
+  bool resume = false;
+  std::int32_t connectTimeout = 15;  // seconds
+  std::string label;                 // empty: no progress line
+};
+
+// The progress line of one download_file call (libcurl's progress callback data).
+struct ProgressState {
+  std::string label;
+  std::int64_t lastTick = 0;   // steady clock of the last display, nanoseconds
+  std::int64_t lastBytes = 0;  // bytes received at the last display
+  std::int64_t rate = -1;      // bytes per second at the last display; -1 before the first
+  std::int32_t lastWidth = 0;  // characters of the last progress text; 0 before the first
+};
+
+void download_file(const std::string& url, const std::string& dest, const DownloadRequest& request);
+
+// libcurl body callback: writes size * count bytes to the FILE* in userdata in one
+// request and returns the number written (a short count ends the transfer).
+std::size_t on_data(char* data, std::size_t size, std::size_t count, void* userdata);
+
+// libcurl transfer-information callback; userdata is a ProgressState. Redraws the
+// progress line when 150 ms have passed since the last one. Always returns 0.
+int on_progress(void* userdata, curl_off_t total, curl_off_t now, curl_off_t uploadTotal,
+                curl_off_t uploadNow);
+
+// "  label  " then "P%  now / total" when total > 0 (else "now"), then "  rate/s" when
+// rate >= 0; the amounts in format_size form.
+std::string progress_text(const ProgressState& state, std::int64_t now, std::int64_t total,
+                          std::int64_t rate);
+
+// Base-1024 byte count: "?" below 0, "%lld B" below 1024, else "%.2f KB", "MB", "GB",
+// "TB" (from 2^40 on).
+std::string format_size(std::int64_t n);
+
+}  // namespace zenthra

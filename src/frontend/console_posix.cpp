@@ -1,0 +1,23 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+
+#include "frontend/console.h"
+
+namespace zenthra {
+
+bool stdout_is_terminal() {
+  return ::isatty(STDOUT_FILENO) == 1;
+}
+
+void clear_console() {
+  std::cout.flush();
+  std::fflush(stdout);
+  if (!stdout_is_terminal()) return;
+  // Cursor home, then erase the whole screen.
+  std::fputs("\x1b[H\x1b[2J", stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace zenthra

@@ -1,0 +1,49 @@
+#include "manifest/preflight.h"
+
+#include <cctype>
+#include <filesystem>
+#include <istream>
+#include <ostream>
+#include <system_error>
+
+#include "engine/download.h"
+#include "engine/native_path.h"
+
+namespace zenthra {
+
+std::int64_t free_space_at(const std::string& folder) {
+  std::filesystem::path path = to_native_path(folder);
+  while (!path.empty()) {
+    std::error_code ec;
+    const std::filesystem::space_info info = std::filesystem::space(path, ec);
+    if (!ec) return static_cast<std::int64_t>(info.available);
+    // parent_path drops the last element and the separators before it; a root is its
+    // own parent, and a relative path's first element has an empty one.
+    std::filesystem::path parent = path.parent_path();
+    if (parent == path) break;
+    path = std::move(parent);
+  }
+  return -1;
+}
+
+bool preflight(std::int64_t total, std::int64_t free, bool assumeYes, std::istream& in,
+               std::ostream& out) {
+  out << "Pre-flight: " << format_size(total) << " to download; " << format_size(free)
+      << " free at target.\n";
+  if (free >= 0 && free < total) {
+    out << "ERROR: insufficient disk space\n";
+    return false;
+  }
+  if (assumeYes) return true;
+  out << "Proceed with download? [y/N]: " << std::flush;
+  std::string line;
+  if (!std::getline(in, line)) return false;
+  std::string answer;
+  for (char c : line) {
+    const auto u = static_cast<unsigned char>(c);
+    if (!std::isspace(u)) answer += static_cast<char>(std::tolower(u));
+  }
+  return answer == "y" || answer == "yes";
+}
+
+}  // namespace zenthra

@@ -1,0 +1,323 @@
+#include "engine/download.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "support/fake_cdn.h"
+#include "support/stdout_capture.h"
+#include "support/temp_dir.h"
+
+namespace zenthra {
+namespace {
+
+using testing::slurp;
+using testing::spit;
+
+// Bytes that differ at every offset, so a misplaced range shows.
+std::string payload(std::size_t n) {
+  std::string s(n, '\0');
+  std::uint32_t x = 2463534242u;
+  for (char& c : s) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  return s;
+}
+
+std::string failure(CURLcode code) {
+  return std::string("download failed: ") + curl_easy_strerror(code);
+}
+
+// Runs f and returns the message of the std::runtime_error it throws ("" if none).
+template <typename F>
+std::string error_of(F&& f) {
+  try {
+    f();
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  }
+  return "";
+}
+
+DownloadRequest request(std::int64_t expectedSize, bool resume, std::string label = "") {
+  DownloadRequest r;
+  r.expectedSize = expectedSize;
+  r.resume = resume;
+  r.connectTimeout = 15;
+  r.label = std::move(label);
+  return r;
+}
+
+class DownloadTest : public ::testing::Test {
+ protected:
+  DownloadTest() : body_(payload(100000)), cdn_(served_.path()) {
+    spit(served_.path() / "f.bin", body_);
+  }
+  std::string dest(const std::string& name = "f.bin") const { return out_.file(name); }
+
+  testing::TempDir served_;
+  testing::TempDir out_;
+  std::string body_;
+  testing::FakeCdn cdn_;
+};
+
+TEST_F(DownloadTest, ResumeAppendsTheRestWithARangeRequest) {
+  spit(dest(), body_.substr(0, 30000));
+  download_file(cdn_.url("/f.bin"), dest(), request(100000, true));
+  EXPECT_EQ(slurp(dest()), body_);
+  const auto log = cdn_.requests();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].range, "bytes=30000-");
+  EXPECT_EQ(log[0].status, 206);
+  EXPECT_EQ(log[0].bodyBytes, 70000);
+}
+
+TEST_F(DownloadTest, FreshDownloadsAskForTheWholeBody) {
+  // An empty file with resume, and a longer file without resume, are both rewritten
+  // from the start with no range.
+  spit(dest("empty.bin"), "");
+  download_file(cdn_.url("/f.bin"), dest("empty.bin"), request(100000, true));
+  EXPECT_EQ(slurp(dest("empty.bin")), body_);
+
+  spit(dest("long.bin"), std::string(250000, 'x'));
+  download_file(cdn_.url("/f.bin"), dest("long.bin"), request(-1, false));
+  EXPECT_EQ(slurp(dest("long.bin")), body_);
+
+  for (const auto& r : cdn_.requests()) {
+    EXPECT_EQ(r.range, "");
+    EXPECT_EQ(r.status, 200);
+  }
+  EXPECT_EQ(cdn_.requests().size(), 2u);
+}
+
+TEST_F(DownloadTest, NotFoundFailsAndKeepsNoErrorPage) {
+  EXPECT_EQ(error_of([&] { download_file(cdn_.url("/missing"), dest(), request(-1, false)); }),
+            failure(CURLE_HTTP_RETURNED_ERROR));
+  EXPECT_EQ(slurp(dest()), "");
+
+  // A partial file that is being resumed is left as it was.
+  spit(dest("part.bin"), "partial");
+  EXPECT_EQ(
+      error_of([&] { download_file(cdn_.url("/missing"), dest("part.bin"), request(-1, true)); }),
+      failure(CURLE_HTTP_RETURNED_ERROR));
+  EXPECT_EQ(slurp(dest("part.bin")), "partial");
+  const auto log = cdn_.requests();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].status, 404);
+  EXPECT_GT(log[0].bodyBytes, 0);  // the server did send an error page
+}
+
+TEST_F(DownloadTest, FollowsARedirect) {
+  cdn_.redirect("/old/name.bin", "/f.bin");
+  download_file(cdn_.url("/old/name.bin"), dest(), request(100000, false));
+  EXPECT_EQ(slurp(dest()), body_);
+  const auto log = cdn_.requests();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].status, 302);
+  EXPECT_EQ(log[1].path, "/f.bin");
+  EXPECT_EQ(log[1].status, 200);
+}
+
+TEST_F(DownloadTest, SizeMismatchAfterASuccessfulTransfer) {
+  EXPECT_EQ(error_of([&] { download_file(cdn_.url("/f.bin"), dest(), request(100001, false)); }),
+            "size mismatch for " + dest());
+  EXPECT_EQ(slurp(dest()), body_);  // left in place
+  EXPECT_EQ(error_of([&] { download_file(cdn_.url("/f.bin"), dest(), request(-1, false)); }), "");
+}
+
+TEST_F(DownloadTest, DroppedConnectionKeepsThePartAndAResumeCompletesIt) {
+  cdn_.drop_after("/f.bin", 40000, 1);
+  EXPECT_EQ(error_of([&] { download_file(cdn_.url("/f.bin"), dest(), request(100000, true)); }),
+            failure(CURLE_PARTIAL_FILE));
+  EXPECT_EQ(slurp(dest()), body_.substr(0, 40000));
+
+  download_file(cdn_.url("/f.bin"), dest(), request(100000, true));
+  EXPECT_EQ(slurp(dest()), body_);
+  const auto log = cdn_.requests();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].bodyBytes, 40000);
+  EXPECT_EQ(log[1].range, "bytes=40000-");
+  EXPECT_EQ(log[1].bodyBytes, 60000);
+}
+
+TEST_F(DownloadTest, BodyWithoutContentLength) {
+  cdn_.no_content_length("/f.bin");
+  download_file(cdn_.url("/f.bin"), dest(), request(100000, false));
+  EXPECT_EQ(slurp(dest()), body_);
+}
+
+// Resuming a file that is already complete: the server answers the range with 416.
+// libcurl passes that answer when it has no Content-Range and fails it when it has
+// one; in both cases the call succeeds, the size check passes and no error-page byte
+// reaches the file.
+TEST_F(DownloadTest, ResumingACompleteFileLeavesItIntact) {
+  for (bool bare : {false, true}) {
+    SCOPED_TRACE(bare ? "416 without Content-Range" : "416 with Content-Range");
+    cdn_.clear_requests();
+    if (bare) cdn_.bare_416("/f.bin");
+    spit(dest(), body_);
+    EXPECT_EQ(error_of([&] { download_file(cdn_.url("/f.bin"), dest(), request(100000, true)); }),
+              "");
+    EXPECT_EQ(slurp(dest()), body_);
+    const auto log = cdn_.requests();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].range, "bytes=100000-");
+    EXPECT_EQ(log[0].status, 416);
+    EXPECT_GT(log[0].bodyBytes, 0);
+
+    // A partial file longer than the served one gets the same answer; the size check
+    // catches it, and the file is not touched.
+    const std::string longer = body_ + "tail";
+    spit(dest(), longer);
+    EXPECT_EQ(error_of([&] { download_file(cdn_.url("/f.bin"), dest(), request(100000, true)); }),
+              "size mismatch for " + dest());
+    EXPECT_EQ(slurp(dest()), longer);
+  }
+}
+
+TEST_F(DownloadTest, CannotOpenDestination) {
+  const std::string missing = out_.file("no/such/folder/f.bin");
+  EXPECT_EQ(error_of([&] { download_file(cdn_.url("/f.bin"), missing, request(-1, false)); }),
+            "cannot open dest: " + missing);
+  EXPECT_TRUE(cdn_.requests().empty());
+}
+
+TEST_F(DownloadTest, BackslashSeparatesFolders) {
+  std::filesystem::create_directories(out_.path() / "sub");
+  download_file(cdn_.url("/f.bin"), out_.path().string() + "\\sub\\f.bin", request(100000, false));
+  EXPECT_EQ(slurp(out_.path() / "sub" / "f.bin"), body_);
+}
+
+TEST_F(DownloadTest, ConnectionRefused) {
+  std::string url;
+  {
+    testing::FakeCdn gone(served_.path());
+    url = gone.url("/f.bin");
+  }
+  EXPECT_EQ(error_of([&] { download_file(url, dest(), request(-1, false)); }),
+            failure(CURLE_COULDNT_CONNECT));
+}
+
+// A body small enough to sit in the stream's buffer is only written when the file is
+// closed; a failed close must not pass for success.
+TEST_F(DownloadTest, FailedFinalFlushIsAWriteError) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  spit(served_.path() / "small.bin", "small body");
+  EXPECT_EQ(
+      error_of([&] { download_file(cdn_.url("/small.bin"), "/dev/full", request(-1, false)); }),
+      failure(CURLE_WRITE_ERROR));
+}
+
+// The progress line of a slow transfer, as written to standard output: redraws that
+// each start with "\r" and cover the previous text, then the erase.
+TEST_F(DownloadTest, ProgressLineOnASlowTransfer) {
+  spit(served_.path() / "slow.bin", payload(8000));
+  spit(served_.path() / "open.bin", payload(8000));
+  cdn_.slow("/slow.bin", 16000);
+  cdn_.slow("/open.bin", 16000);
+  cdn_.no_content_length("/open.bin");
+  const std::string size = R"((\d+ B|\d+\.\d\d KB))";
+  // Before the answer's headers arrive the total is unknown, so the first redraws of a
+  // sized body may show only the amount.
+  struct Case {
+    std::string path;
+    std::regex sized;
+    std::regex unsized;
+    bool wantSized;
+  } cases[] = {
+      {"/slow.bin",
+       std::regex("  data/slow\\.bin  \\d{1,3}%  " + size + " / 7\\.81 KB  " + size + "/s"),
+       std::regex("  data/slow\\.bin  " + size + "  " + size + "/s"), true},
+      {"/open.bin", std::regex("(?!)"),
+       std::regex("  data/open\\.bin  " + size + "  " + size + "/s"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    testing::StdoutCapture capture;
+    download_file(cdn_.url(c.path), dest(), request(8000, false, "data" + c.path));
+    const std::string out = capture.text();
+    EXPECT_EQ(slurp(dest()), payload(8000));
+
+    ASSERT_FALSE(out.empty());
+    ASSERT_EQ(out.front(), '\r');
+    ASSERT_EQ(out.back(), '\r');
+    std::vector<std::string> parts;
+    for (std::size_t at = 1; at < out.size();) {
+      const std::size_t next = out.find('\r', at);
+      parts.push_back(out.substr(at, next - at));
+      at = next + 1;
+    }
+    ASSERT_GE(parts.size(), 3u);  // at least two redraws (0.5 s at 150 ms), then the erase
+    std::size_t lastWidth = 0;
+    int sized = 0;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+      const std::string& p = parts[i];
+      const std::string text = p.substr(0, p.find_last_not_of(' ') + 1);
+      if (std::regex_match(text, c.sized)) {
+        ++sized;
+      } else {
+        EXPECT_TRUE(std::regex_match(text, c.unsized)) << "'" << text << "'";
+      }
+      EXPECT_GE(p.size(), lastWidth) << "does not cover the previous line";
+      lastWidth = text.size();
+    }
+    EXPECT_EQ(sized > 0, c.wantSized);
+    EXPECT_EQ(parts.back(), std::string(lastWidth, ' '));
+  }
+}
+
+TEST_F(DownloadTest, EmptyLabelPrintsNothing) {
+  spit(served_.path() / "slow.bin", payload(6000));
+  cdn_.slow("/slow.bin", 20000);
+  testing::StdoutCapture capture;
+  download_file(cdn_.url("/slow.bin"), dest(), request(6000, false, ""));
+  EXPECT_EQ(capture.text(), "");
+  EXPECT_EQ(slurp(dest()), payload(6000));
+}
+
+TEST(FormatSize, Table) {
+  const struct {
+    std::int64_t n;
+    const char* text;
+  } cases[] = {
+      {-1, "?"},
+      {-5000, "?"},
+      {0, "0 B"},
+      {1023, "1023 B"},
+      {1024, "1.00 KB"},
+      {1536, "1.50 KB"},
+      {1048575, "1024.00 KB"},
+      {1048576, "1.00 MB"},
+      {1073741824, "1.00 GB"},
+      {2856565248, "2.66 GB"},
+      {1099511627776, "1.00 TB"},
+      {5 * 1099511627776 + 549755813888, "5.50 TB"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(format_size(c.n), c.text) << c.n;
+}
+
+TEST(ProgressText, Table) {
+  ProgressState state;
+  state.label = "Data/art.MPQ";
+  const struct {
+    std::int64_t now, total, rate;
+    const char* text;
+  } cases[] = {
+      {1288490188, 2856565248, 11010048, "  Data/art.MPQ  45%  1.20 GB / 2.66 GB  10.50 MB/s"},
+      {0, 10, 0, "  Data/art.MPQ  0%  0 B / 10 B  0 B/s"},
+      {10, 10, -1, "  Data/art.MPQ  100%  10 B / 10 B"},
+      {1536, 0, 512, "  Data/art.MPQ  1.50 KB  512 B/s"},
+      {1536, -1, -1, "  Data/art.MPQ  1.50 KB"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(progress_text(state, c.now, c.total, c.rate), c.text);
+}
+
+}  // namespace
+}  // namespace zenthra

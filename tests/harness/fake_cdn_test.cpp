@@ -1,0 +1,136 @@
+#include "support/fake_cdn.h"
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "support/temp_dir.h"
+
+namespace zenthra::testing {
+namespace {
+
+struct Reply {
+  CURLcode code = CURLE_OK;
+  long status = 0;
+  std::string headers;
+  std::string body;
+};
+
+std::size_t append(char* data, std::size_t size, std::size_t count, void* out) {
+  static_cast<std::string*>(out)->append(data, size * count);
+  return size * count;
+}
+
+// One raw request, the path sent exactly as given (no "../" folding by libcurl).
+Reply fetch(const std::string& url, const std::string& range = "", bool head = false) {
+  Reply r;
+  CURL* h = curl_easy_init();
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &append);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &r.body);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &append);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &r.headers);
+  if (!range.empty()) curl_easy_setopt(h, CURLOPT_RANGE, range.c_str());
+  if (head) curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  r.code = curl_easy_perform(h);
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &r.status);
+  curl_easy_cleanup(h);
+  return r;
+}
+
+class FakeCdnTest : public ::testing::Test {
+ protected:
+  FakeCdnTest() : cdn_(root_.path()) { spit(root_.path() / "dir" / "a.bin", "0123456789"); }
+  TempDir root_;
+  FakeCdn cdn_;
+};
+
+TEST_F(FakeCdnTest, ServesFilesRangesAndHead) {
+  Reply r = fetch(cdn_.url("/dir/a.bin"));
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, "0123456789");
+
+  r = fetch(cdn_.url("/dir/a.bin"), "4-");
+  EXPECT_EQ(r.status, 206);
+  EXPECT_EQ(r.body, "456789");
+  EXPECT_NE(r.headers.find("Content-Range: bytes 4-9/10\r\n"), std::string::npos);
+
+  r = fetch(cdn_.url("/dir/a.bin"), "2-3");
+  EXPECT_EQ(r.body, "23");
+
+  r = fetch(cdn_.url("/dir/a.bin"), "10-");
+  EXPECT_EQ(r.status, 416);
+  EXPECT_NE(r.headers.find("Content-Range: bytes */10\r\n"), std::string::npos);
+
+  r = fetch(cdn_.url("/dir/a.bin"), "", true);
+  EXPECT_EQ(r.status, 200);
+  EXPECT_NE(r.headers.find("Content-Length: 10\r\n"), std::string::npos);
+  EXPECT_EQ(r.body, "");
+
+  const auto log = cdn_.requests();
+  ASSERT_EQ(log.size(), 5u);
+  EXPECT_EQ(log[1].range, "bytes=4-");
+  EXPECT_EQ(log[1].bodyBytes, 6);
+  EXPECT_EQ(log[4].method, "HEAD");
+  EXPECT_EQ(log[4].bodyBytes, 0);
+}
+
+TEST_F(FakeCdnTest, RefusesPathsOutsideTheRoot) {
+  TempDir outside;
+  spit(outside.path() / "secret", "secret");
+  std::filesystem::create_directory_symlink(outside.path(), root_.path() / "link");
+
+  EXPECT_EQ(fetch(cdn_.url("/missing")).status, 404);
+  EXPECT_EQ(fetch(cdn_.url("/dir")).status, 404);
+  const std::string escape = "/../" + outside.path().filename().string() + "/secret";
+  for (const std::string& path :
+       {escape, std::string("/dir/%2e%2e/%2e%2e/etc/passwd"), std::string("/link/secret")}) {
+    const Reply r = fetch(cdn_.url(path));
+    EXPECT_EQ(r.status, 403) << path;
+    EXPECT_EQ(r.body.find("secret"), std::string::npos) << path;
+  }
+}
+
+TEST_F(FakeCdnTest, Misbehaviours) {
+  cdn_.redirect("/r", "/dir/a.bin");
+  const Reply redirected = fetch(cdn_.url("/r"));
+  EXPECT_EQ(redirected.status, 302);
+  EXPECT_NE(redirected.headers.find("Location: /dir/a.bin\r\n"), std::string::npos);
+
+  cdn_.drop_after("/dir/a.bin", 3, 2);
+  for (int i = 0; i < 2; ++i) {
+    const Reply dropped = fetch(cdn_.url("/dir/a.bin"));
+    EXPECT_EQ(dropped.code, CURLE_PARTIAL_FILE);
+    EXPECT_EQ(dropped.body, "012");
+  }
+  EXPECT_EQ(fetch(cdn_.url("/dir/a.bin")).body, "0123456789");
+
+  cdn_.no_content_length("/dir/a.bin");
+  const Reply open = fetch(cdn_.url("/dir/a.bin"));
+  EXPECT_EQ(open.body, "0123456789");
+  EXPECT_EQ(open.headers.find("Content-Length"), std::string::npos);
+}
+
+// Destroying the server while a slow body is on its way ends the transfer at once.
+TEST(FakeCdn, StopsPromptlyDuringATransfer) {
+  TempDir root;
+  spit(root.path() / "big.bin", std::string(100000, 'z'));
+  Reply reply;
+  std::thread client;
+  {
+    FakeCdn cdn(root.path());
+    cdn.slow("/big.bin", 1000);  // 100 s at this pace
+    client = std::thread([&, url = cdn.url("/big.bin")] { reply = fetch(url); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  client.join();
+  EXPECT_EQ(reply.code, CURLE_PARTIAL_FILE);
+  EXPECT_LT(reply.body.size(), 100000u);
+}
+
+}  // namespace
+}  // namespace zenthra::testing

@@ -1,0 +1,246 @@
+#include "state/journal.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "support/temp_dir.h"
+
+namespace zenthra {
+namespace {
+
+using testing::slurp;
+using testing::spit;
+using testing::TempDir;
+
+const RunIdentity kIdentity = {"EU", "wow-18414-E68C6C849BBD16D2A8A153AFC865062F.mfil",
+                               "0123456789ABCDEF0123456789ABCDEF", ""};
+
+std::string out_dir(const TempDir& dir) {
+  return dir.path().string();
+}
+
+TEST(Journal, MissingFileIsInvalidAndEmpty) {
+  TempDir dir;
+  const ResumeJournal j = load_journal(out_dir(dir));
+  EXPECT_EQ(j.path, out_dir(dir) + "/.zth-journal");
+  EXPECT_FALSE(j.valid);
+  EXPECT_TRUE(j.completed.empty());
+  EXPECT_EQ(j.identity, RunIdentity{});
+  EXPECT_FALSE(journal_file_exists(out_dir(dir)));
+  EXPECT_FALSE(journal_matches(j, kIdentity));
+  // A folder where the journal should be reads as no journal.
+  std::filesystem::create_directory(dir.path() / ".zth-journal");
+  EXPECT_FALSE(load_journal(out_dir(dir)).valid);
+}
+
+TEST(Journal, WriteRecordLoadRoundTrip) {
+  TempDir dir;
+  const std::string out = out_dir(dir) + "/new/folder";  // created by the header write
+  ResumeJournal j;
+  j.path = out + "/.zth-journal";
+  j.identity = kIdentity;
+  j.identity.torrent = "AAAABBBBCCCCDDDDEEEEFFFF00001111";
+  write_journal_header(j);
+  EXPECT_TRUE(j.valid);
+  EXPECT_TRUE(journal_file_exists(out));
+  EXPECT_EQ(slurp(j.path),
+            "#zth region=EU\n"
+            "#zth manifest=wow-18414-E68C6C849BBD16D2A8A153AFC865062F.mfil\n"
+            "#zth recipe=0123456789ABCDEF0123456789ABCDEF\n"
+            "#zth torrent=AAAABBBBCCCCDDDDEEEEFFFF00001111\n");
+
+  journal_record(j, "Data/b.MPQ");
+  journal_record(j, "Data/a.MPQ");
+  journal_record(j, "Data/b.MPQ");  // twice: one line only
+  EXPECT_TRUE(journal_contains(j, "Data/a.MPQ"));
+  EXPECT_FALSE(journal_contains(j, "Data/c.MPQ"));
+  EXPECT_EQ(slurp(j.path).substr(slurp(j.path).find("Data/")), "Data/b.MPQ\nData/a.MPQ\n");
+
+  const ResumeJournal loaded = load_journal(out);
+  EXPECT_EQ(loaded, j);
+  EXPECT_TRUE(journal_matches(loaded, j.identity));
+
+  // Writing the header again truncates the entries away.
+  write_journal_header(j);
+  EXPECT_TRUE(load_journal(out).completed.empty());
+}
+
+TEST(Journal, EmptyTorrentLineEndsAfterTheEquals) {
+  TempDir dir;
+  ResumeJournal j;
+  j.path = out_dir(dir) + "/.zth-journal";
+  j.identity = kIdentity;
+  write_journal_header(j);
+  const std::string text = slurp(j.path);
+  EXPECT_EQ(text.substr(text.size() - 14), "#zth torrent=\n");
+  const ResumeJournal loaded = load_journal(out_dir(dir));
+  EXPECT_TRUE(loaded.valid);
+  EXPECT_TRUE(journal_matches(loaded, kIdentity));
+}
+
+TEST(Journal, LenientReadingMatchesTheCleanForm) {
+  TempDir clean;
+  TempDir messy;
+  spit(clean.path() / ".zth-journal",
+       "#zth region=NA\n#zth manifest=m.mfil\n#zth recipe=R\n#zth torrent=\nData/a\nData/b\n");
+  spit(messy.path() / ".zth-journal",
+       "\r\nData/b\r\n\n#zth region=EU\r\n#zth torrent=\r\n\r\nData/a\r\n#zth manifest=m.mfil\r\n"
+       "#zth recipe=R\r\n#zth region=NA\r\n\n");
+  const ResumeJournal a = load_journal(out_dir(clean));
+  ResumeJournal b = load_journal(out_dir(messy));
+  EXPECT_TRUE(a.valid);
+  EXPECT_EQ(a.identity, (RunIdentity{"NA", "m.mfil", "R", ""}));
+  EXPECT_EQ(a.completed, b.completed);
+  EXPECT_EQ(a.identity, b.identity);
+  EXPECT_EQ(a.valid, b.valid);
+}
+
+TEST(Journal, HeaderLineDetails) {
+  TempDir dir;
+  spit(dir.path() / ".zth-journal",
+       "#zth region=EU\n#zth manifest=a=b\n#zth recipe=\n#zth torrent=T\n"
+       "#zth \n#zth noequals\n#zth other=x\n#zth\n#ZTH region=NA\n zth x\nab\n");
+  const ResumeJournal j = load_journal(out_dir(dir));
+  EXPECT_TRUE(j.valid);  // all four keys seen, even with an empty recipe
+  EXPECT_EQ(j.identity, (RunIdentity{"EU", "a=b", "", "T"}));
+  EXPECT_EQ(j.completed, (std::set<std::string>{"#zth", "#ZTH region=NA", " zth x", "ab"}));
+  // An empty recipe never matches, even an identity with the same empty field.
+  EXPECT_FALSE(journal_matches(j, j.identity));
+}
+
+TEST(Journal, WithoutTorrentLineIsInvalid) {
+  TempDir dir;
+  spit(dir.path() / ".zth-journal", "#zth region=EU\n#zth manifest=m\n#zth recipe=R\nData/a\n");
+  const ResumeJournal j = load_journal(out_dir(dir));
+  EXPECT_FALSE(j.valid);
+  EXPECT_EQ(j.completed.size(), 1u);
+  EXPECT_FALSE(journal_matches(j, RunIdentity{"EU", "m", "R", ""}));
+}
+
+TEST(Journal, MatchesRules) {
+  ResumeJournal j;
+  j.valid = true;
+  j.identity = kIdentity;
+  EXPECT_TRUE(journal_matches(j, kIdentity));
+
+  const auto with = [](auto change) {
+    RunIdentity id = kIdentity;
+    change(id);
+    return id;
+  };
+  EXPECT_FALSE(journal_matches(j, with([](RunIdentity& id) { id.region = "NA"; })));
+  EXPECT_FALSE(journal_matches(j, with([](RunIdentity& id) { id.manifest += "x"; })));
+  EXPECT_FALSE(journal_matches(j, with([](RunIdentity& id) { id.recipe = "other"; })));
+  EXPECT_FALSE(journal_matches(j, with([](RunIdentity& id) { id.torrent = "T"; })));
+  EXPECT_FALSE(journal_matches(j, with([](RunIdentity& id) { id.region = "eu"; })));
+
+  ResumeJournal withTorrent = j;
+  withTorrent.identity.torrent = "T";
+  EXPECT_FALSE(journal_matches(withTorrent, kIdentity));
+  EXPECT_TRUE(journal_matches(withTorrent, with([](RunIdentity& id) { id.torrent = "T"; })));
+
+  ResumeJournal invalid = j;
+  invalid.valid = false;
+  EXPECT_FALSE(journal_matches(invalid, kIdentity));
+
+  for (auto blank :
+       {+[](RunIdentity& id) { id.region.clear(); }, +[](RunIdentity& id) { id.manifest.clear(); },
+        +[](RunIdentity& id) { id.recipe.clear(); }}) {
+    ResumeJournal empty = j;
+    blank(empty.identity);
+    EXPECT_FALSE(journal_matches(empty, empty.identity));
+  }
+}
+
+TEST(Journal, HeaderWriteFailure) {
+  TempDir dir;
+  spit(dir.path() / "file", "x");
+  ResumeJournal j;
+  j.path = out_dir(dir) + "/file/.zth-journal";  // its folder is a regular file
+  j.identity = kIdentity;
+  try {
+    write_journal_header(j);
+    ADD_FAILURE() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "cannot write resume journal " + j.path);
+  }
+  EXPECT_FALSE(j.valid);
+  // Recording into an unwritable journal is silent and still remembers the path.
+  journal_record(j, "Data/a");
+  EXPECT_TRUE(journal_contains(j, "Data/a"));
+}
+
+TEST(Journal, StaleStatePaths) {
+  Recipe plan;
+  plan.mpqs = {{"base", "http://h/EU/Data/base-Win.MPQ", 1, {}}, {"x", "noslash.MPQ", 1, {}}};
+  plan.zips = {{"live", "http://m/WoWLive-64-Win-15595.zip"}};
+  plan.artifacts = {make_repair_artifact("Wow.exe", "A"),
+                    make_repair_artifact("Utils\\x.dll", "B")};
+  EXPECT_EQ(
+      stale_state_paths(plan, "out"),
+      (std::vector<std::string>{"out/Wow.exe.part", "out/Wow.exe.part.fb", "out/Utils\\x.dll.part",
+                                "out/Utils\\x.dll.part.fb", "out/base-Win.MPQ", "out/noslash.MPQ",
+                                "out/WoWLive-64-Win-15595.zip"}));
+  EXPECT_TRUE(stale_state_paths(Recipe{}, "out").empty());
+}
+
+TEST(Journal, DiscardRemovesJournalAndLeftovers) {
+  TempDir dir;
+  const std::string out = out_dir(dir);
+  spit(dir.path() / ".zth-journal", "#zth region=EU\n");
+  spit(dir.path() / "a.part", "partial");
+  spit(dir.path() / "base-Win.MPQ", "archive");
+  spit(dir.path() / "keep.MPQ", "finished file");
+  discard_stale_state(out, {out + "/a.part", out + "/missing.part.fb", out + "/base-Win.MPQ"});
+  EXPECT_FALSE(journal_file_exists(out));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "a.part"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "base-Win.MPQ"));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "keep.MPQ"));
+  // Nothing there at all is success too.
+  discard_stale_state(out, {out + "/a.part"});
+}
+
+TEST(Journal, DiscardReportsWhatItCouldNotRemoveAfterTryingEverything) {
+  TempDir dir;
+  const std::string out = out_dir(dir);
+  spit(dir.path() / ".zth-journal", "#zth region=EU\n");
+  std::filesystem::create_directories(dir.path() / "Data" / "x.MPQ.part" / "inside");
+  std::filesystem::create_directories(dir.path() / "y.part" / "inside");
+  spit(dir.path() / "z.part", "partial");
+  const std::vector<std::string> paths = {out + "/Data/x.MPQ.part", out + "/z.part",
+                                          out + "/y.part"};
+  try {
+    discard_stale_state(out, paths);
+    ADD_FAILURE() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "cannot discard stale download state (2 file(s), first: " + out + "/Data/x.MPQ.part" +
+                  "); remove it by hand or choose a different output "
+                  "directory");
+  }
+  EXPECT_FALSE(journal_file_exists(out));                        // removed before
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "z.part"));  // and the rest tried
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "y.part" / "inside"));
+}
+
+TEST(Journal, DiscardNamesTheJournalFirstWhenItCannotGo) {
+  TempDir dir;
+  const std::string out = out_dir(dir);
+  std::filesystem::create_directories(dir.path() / ".zth-journal" / "inside");
+  std::filesystem::create_directories(dir.path() / "a.part" / "inside");
+  try {
+    discard_stale_state(out, {out + "/a.part"});
+    ADD_FAILURE() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "cannot discard stale download state (2 file(s), first: " + out + "/.zth-journal" +
+                  "); remove it by hand or choose a different output "
+                  "directory");
+  }
+}
+
+}  // namespace
+}  // namespace zenthra

@@ -1,0 +1,117 @@
+// A small HTTP/1.1 file server on 127.0.0.1 that stands in for the CDN in tests and
+// benchmarks.
+//
+// Constructing a FakeCdn binds a free loopback port (or the one given) and starts
+// serving the files below `root`; destroying it stops it and joins its threads
+// within about a tenth of a second, whatever its clients are doing.
+//
+// Each connection carries one request and is closed after the answer
+// ("Connection: close"). GET and HEAD are served:
+//   - a regular file below root: 200 with Content-Length; the body is sent with
+//     sendfile, so gigabyte files go at loopback speed;
+//   - "Range: bytes=N-" (or "bytes=N-M"): 206 with Content-Range when N is inside the
+//     file, 416 with "Content-Range: bytes */size" and a short HTML body past its end;
+//     a Range header of another form is ignored (200);
+//   - a missing file or a folder: 404 with a short HTML body;
+//   - a path with a ".." element, a NUL or anything that resolves outside root
+//     (a symbolic link): 403; other methods: 405.
+// Per URL path (the request target without its query) tests can ask for misbehaviour;
+// the path is the one the client asked for, so a redirect's target has its own rules:
+//   - redirect(from, to): 302 to `to` (a path on the same server);
+//   - drop_after(path, n, k): for the next k requests of path, the connection is closed
+//     after n body bytes (headers announce the full length);
+//   - no_content_length(path): the body has no Content-Length and ends when the
+//     connection closes;
+//   - slow(path, bps): the body is sent at about bps bytes per second in small pieces;
+//   - bare_416(path): 416 answers omit Content-Range.
+// Every request is logged in the order it arrived (requests()); reading the log waits
+// until all connections in progress are finished, so it is complete once the client
+// has its answer.
+//
+// Source: fake_cdn.cpp (POSIX sockets). Test: tests/harness/fake_cdn_test.cpp.
+// Standalone program: fake_cdn_main.cpp (`fake_cdn <root> [--port N]`).
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zenthra::testing {
+
+struct CdnRequest {
+  std::string method;          // "GET", "HEAD", ...
+  std::string path;            // request target without query
+  std::string range;           // value of the Range header, empty when absent
+  int status = 0;              // status code sent
+  std::int64_t bodyBytes = 0;  // body bytes actually sent
+};
+
+class FakeCdn {
+ public:
+  explicit FakeCdn(std::filesystem::path root, std::uint16_t port = 0);
+  ~FakeCdn();
+  FakeCdn(const FakeCdn&) = delete;
+  FakeCdn& operator=(const FakeCdn&) = delete;
+
+  std::uint16_t port() const { return port_; }
+  // "http://127.0.0.1:<port>"
+  std::string base_url() const;
+  // base_url() + path; path starts with "/".
+  std::string url(const std::string& path) const;
+
+  void redirect(const std::string& from, const std::string& to);
+  void drop_after(const std::string& path, std::int64_t bytes, int times = 1);
+  void no_content_length(const std::string& path);
+  void slow(const std::string& path, std::int64_t bytesPerSecond);
+  // 416 answers for path carry no Content-Range (as some servers send them).
+  void bare_416(const std::string& path);
+
+  // The log so far, oldest first, after the connections in progress have ended
+  // (waits up to 5 s for them).
+  std::vector<CdnRequest> requests() const;
+  // Empties the log, after the connections in progress have ended (so that their
+  // records go too).
+  void clear_requests();
+
+ private:
+  struct Rules {
+    std::string redirectTo;
+    std::int64_t dropAfter = -1;
+    int dropTimes = 0;
+    bool noContentLength = false;
+    std::int64_t bytesPerSecond = 0;
+    bool bare416 = false;
+  };
+  struct Connection {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+
+  void accept_loop();
+  void serve(int fd);
+  void reap(bool all);
+
+  std::filesystem::path root_;
+  int listenFd_ = -1;
+  int wakeRead_ = -1;
+  int wakeWrite_ = -1;
+  std::uint16_t port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread acceptThread_;
+  std::vector<Connection> connections_;  // accept thread only
+
+  mutable std::mutex mutex_;
+  mutable std::condition_variable idle_;
+  int active_ = 0;
+  std::map<std::string, Rules> rules_;
+  std::vector<CdnRequest> log_;
+};
+
+}  // namespace zenthra::testing
