@@ -5,13 +5,14 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace zenthra {
 namespace {
 
-// The reader does not own its bytes: `s` must outlive it.
-BencodeReader reader_over(const std::string& s) {
+// The reader does not own its bytes: what `s` views must outlive it.
+BencodeReader reader_over(std::string_view s) {
   return BencodeReader(
       std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()));
 }
