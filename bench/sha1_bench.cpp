@@ -118,11 +118,12 @@ BENCHMARK(BM_VerifyFilePieces1GiB)->Unit(benchmark::kMillisecond)->Iterations(3)
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
+    // With repetitions the median stands for the benchmark; without, its single run.
     for (const Run& run : runs) {
       const auto it = run.counters.find("bytes_per_second");
-      if (it != run.counters.end() && !run.error_occurred) {
-        rates[run.benchmark_name()] = it->second.value;
-      }
+      if (it == run.counters.end() || run.error_occurred) continue;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (median || run.run_type == Run::RT_Iteration) rates[run.run_name.str()] = it->second.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }

@@ -154,7 +154,7 @@ void verify_file_pieces(const Torrent& torrent, const std::string& relPath,
     } else {
       // The tail followed by zeros up to a full piece. A piece far longer than anything
       // the torrent describes is refused rather than spending minutes on its zeros.
-      if (n > kMaxPaddedPieceLength && n > total_length(torrent)) {
+      if (n > kMaxPaddedPieceLength && (n > kMaxPieceLength || n > total_length(torrent))) {
         throw std::runtime_error("verify_file_pieces: invalid pieceLength for " + relPath);
       }
       sha1_detail::Sha1Stream stream;

@@ -24,9 +24,10 @@
 //   per piece k (index within the whole torrent), in order:
 //   "verify_file_pieces: piece index out of range for " + relPath  no digest k in pieces
 //   "verify_file_pieces: invalid pieceLength for " + relPath     a partial last piece
-//        would need more than max(kMaxPaddedPieceLength, the torrent's total length)
-//        bytes hashed: no real torrent has a single piece that much larger than all its
-//        data, and hashing such a run of zeros would take minutes
+//        would be hashed with a piece length beyond kMaxPaddedPieceLength that is
+//        either longer than the torrent's whole stream or beyond kMaxPieceLength: no
+//        real torrent has such a piece, and hashing its run of zeros would take minutes
+//        (or years). Full pieces are never refused: their cost is the file's own size.
 //   "verify_file_pieces: piece " + k + " mismatch in " + relPath
 // An empty file passes without reading any digest.
 //
@@ -52,10 +53,13 @@ struct Torrent {
   std::vector<TorrentFile> files;    // in the torrent's order
 };
 
-// A partial last piece longer than this is hashed only when the torrent's entries add
-// up to at least the piece length (1 GiB: four times the largest piece length common
-// torrent tools offer).
+// A partial last piece longer than kMaxPaddedPieceLength (1 GiB, four times the largest
+// piece length common torrent tools offer) is hashed only when the torrent's entries add
+// up to at least the piece length and the piece length fits in 31 bits, as mainstream
+// BitTorrent clients require: a torrent could claim any total length, so the second
+// bound is what keeps a hostile one from demanding 2^62 zero bytes.
 inline constexpr std::int64_t kMaxPaddedPieceLength = std::int64_t{1} << 30;
+inline constexpr std::int64_t kMaxPieceLength = (std::int64_t{1} << 31) - 1;
 
 Torrent parse_torrent(std::span<const std::uint8_t> bytes);
 

@@ -258,6 +258,15 @@ TEST(VerifyFilePieces, HugePieceLengthOnSmallFile) {
               "verify_file_pieces: invalid pieceLength for s")
         << n;
   }
+  // A torrent may claim data enough to fill such a piece; beyond 31 bits it is refused
+  // all the same.
+  for (std::int64_t n : {std::int64_t{1} << 31, std::int64_t{1} << 40}) {
+    const Torrent claimed =
+        parse(torrent_text(n, anyDigest + anyDigest, {{"s", 5}, {"alignment", n - 5}, {"t", 1}}));
+    EXPECT_EQ(error_of([&] { verify_file_pieces(claimed, "s", dir.file("s")); }),
+              "verify_file_pieces: invalid pieceLength for s")
+        << n;
+  }
 }
 
 }  // namespace
