@@ -1,9 +1,11 @@
 #include "torrent/torrent.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 #include "engine/fs.h"
 #include "torrent/bencode.h"
