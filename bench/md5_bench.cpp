@@ -47,7 +47,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      const double secs = r.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(r.time_unit);
+      const double secs = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
       const double mbps = double(buffer().size()) / secs / 1e6;
       if (r.benchmark_name().find("Zenthra") != std::string::npos) g_ours = mbps;
       if (r.benchmark_name().find("OpenSsl") != std::string::npos) g_openssl = mbps;

@@ -23,12 +23,17 @@ inline std::uint32_t load_le32(const std::uint8_t* p) {
 }
 
 // The four rounds fully unrolled; constants and shifts as RFC 1321 gives them.
+// The message word and constant are added first: they do not depend on the previous
+// step, so the processor can add them while f is still being computed.
 #define ZMD5_STEP(f, a, b, c, d, k, s, i) \
-  a += f(b, c, d) + m[k] + kT[i];         \
+  a += m[k] + kT[i];                      \
+  a += f(b, c, d);                        \
   a = b + rotl(a, s)
 
 inline std::uint32_t F(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return z ^ (x & (y ^ z)); }
-inline std::uint32_t G(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return y ^ (z & (x ^ y)); }
+// (x & z) and (y & ~z) never share a set bit, so their sum equals their union; two
+// independent terms shorten the dependency chain.
+inline std::uint32_t G(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return (x & z) + (y & ~z); }
 inline std::uint32_t H(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return x ^ y ^ z; }
 inline std::uint32_t I(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return y ^ (x | ~z); }
 

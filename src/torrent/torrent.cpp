@@ -1,0 +1,174 @@
+#include "torrent/torrent.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include "engine/fs.h"
+#include "torrent/bencode.h"
+#include "torrent/sha1.h"
+#include "torrent/sha1_detail.h"
+
+namespace zenthra {
+namespace {
+
+constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
+
+// Calls each(reader) for every entry of the list or dictionary body the reader stands
+// in, then consumes the closing 'e'.
+template <typename Each>
+void until_end(BencodeReader& r, Each each) {
+  while (r.peek() != 'e') each();
+  r.take_char();
+}
+
+TorrentFile parse_file_entry(BencodeReader& r) {
+  TorrentFile file;
+  bool anyComponent = false;
+  r.expect_char('d');
+  until_end(r, [&] {
+    const std::string key = r.read_string();
+    if (key == "length") {
+      file.length = r.read_integer();
+    } else if (key == "path") {
+      r.expect_char('l');
+      until_end(r, [&] {
+        if (anyComponent) file.path += '/';
+        file.path += r.read_string();
+        anyComponent = true;
+      });
+    } else {
+      r.skip_value();
+    }
+  });
+  return file;
+}
+
+void parse_info(BencodeReader& r, Torrent& t) {
+  r.expect_char('d');
+  until_end(r, [&] {
+    const std::string key = r.read_string();
+    if (key == "piece length") {
+      t.pieceLength = r.read_integer();
+    } else if (key == "pieces") {
+      const std::string pieces = r.read_string();
+      t.pieces.assign(pieces.begin(), pieces.end());
+    } else if (key == "files") {
+      r.expect_char('l');
+      until_end(r, [&] { t.files.push_back(parse_file_entry(r)); });
+    } else {
+      r.skip_value();
+    }
+  });
+}
+
+// a + b, or false when the sum leaves the signed 64-bit range.
+bool checked_add(std::int64_t a, std::int64_t b, std::int64_t& sum) {
+  if ((b > 0 && a > kInt64Max - b) || (b < 0 && a < std::numeric_limits<std::int64_t>::min() - b)) {
+    return false;
+  }
+  sum = a + b;
+  return true;
+}
+
+// The length of the torrent's whole stream (negative entries ignored), capped at 2^63 - 1.
+std::int64_t total_length(const Torrent& t) {
+  std::int64_t total = 0;
+  for (const TorrentFile& f : t.files) {
+    if (f.length > 0 && !checked_add(total, f.length, total)) return kInt64Max;
+  }
+  return total;
+}
+
+}  // namespace
+
+Torrent parse_torrent(std::span<const std::uint8_t> bytes) {
+  BencodeReader r(bytes);
+  Torrent t;
+  bool sawInfo = false;
+  r.expect_char('d');
+  for (;;) {
+    if (r.peek() == 'e') {
+      r.take_char();
+      if (!sawInfo) throw std::runtime_error("parse_torrent: no \"info\" dictionary");
+      return t;
+    }
+    const std::string key = r.read_string();
+    if (key == "info") {
+      parse_info(r, t);
+      sawInfo = true;
+    } else if (key == "direct download") {
+      r.read_string();
+    } else {
+      r.skip_value();
+    }
+  }
+}
+
+void verify_file_pieces(const Torrent& torrent, const std::string& relPath,
+                        const std::string& diskPath) {
+  const std::int64_t n = torrent.pieceLength;
+  if (n < 1) throw std::runtime_error("verify_file_pieces: invalid pieceLength for " + relPath);
+
+  // The file's offset in the stream. A sum that leaves the 64-bit range cannot be a real
+  // offset, like a negative one.
+  const TorrentFile* entry = nullptr;
+  std::int64_t offset = 0;
+  bool offsetValid = true;
+  for (const TorrentFile& f : torrent.files) {
+    if (f.path == relPath) {
+      entry = &f;
+      break;
+    }
+    if (offsetValid && !checked_add(offset, f.length, offset)) offsetValid = false;
+  }
+  if (entry == nullptr || !offsetValid || offset < 0) {
+    throw std::runtime_error("verify_file_pieces: file not in torrent: " + relPath);
+  }
+  if (offset % n != 0) {
+    throw std::runtime_error("verify_file_pieces: file not piece-aligned: " + relPath);
+  }
+
+  const std::vector<std::uint8_t> bytes = read_file_bytes(diskPath);
+  if (entry->length < 0 || static_cast<std::uint64_t>(entry->length) != bytes.size()) {
+    throw std::runtime_error("verify_file_pieces: on-disk size mismatch for " + relPath);
+  }
+
+  const std::uint64_t pieceLength = static_cast<std::uint64_t>(n);
+  const std::uint64_t size = bytes.size();
+  const std::uint64_t count = size / pieceLength + (size % pieceLength != 0 ? 1 : 0);
+  const std::uint64_t first = static_cast<std::uint64_t>(offset) / pieceLength;
+  const std::uint64_t available = torrent.pieces.size() / 20;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::uint64_t k = first + i;
+    if (k >= available) {
+      throw std::runtime_error("verify_file_pieces: piece index out of range for " + relPath);
+    }
+    const std::uint64_t start = i * pieceLength;
+    const std::size_t have = static_cast<std::size_t>(std::min(pieceLength, size - start));
+    const std::span<const std::uint8_t> data(bytes.data() + start, have);
+    std::array<std::uint8_t, 20> digest;
+    if (have == pieceLength) {
+      digest = sha1_digest(data);
+    } else {
+      // The tail followed by zeros up to a full piece. A piece far longer than anything
+      // the torrent describes is refused rather than spending minutes on its zeros.
+      if (n > kMaxPaddedPieceLength && (n > kMaxPieceLength || n > total_length(torrent))) {
+        throw std::runtime_error("verify_file_pieces: invalid pieceLength for " + relPath);
+      }
+      sha1_detail::Sha1Stream stream;
+      stream.update(data);
+      stream.update_zeros(pieceLength - have);
+      digest = stream.finish();
+    }
+    if (std::memcmp(digest.data(), torrent.pieces.data() + 20 * k, 20) != 0) {
+      throw std::runtime_error("verify_file_pieces: piece " + std::to_string(k) + " mismatch in " +
+                               relPath);
+    }
+  }
+}
+
+}  // namespace zenthra
