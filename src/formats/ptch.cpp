@@ -38,10 +38,18 @@ struct FreeDeleter {
   void operator()(std::uint8_t* p) const { std::free(p); }
 };
 
-// out[i] += add[i], modulo 256. Kept separate and restrict-qualified so that the
-// compiler turns it into vector code.
+// out[i] += add[i], modulo 256. Whole 32-byte blocks with a fixed inner count, so
+// that compilers vectorise it even at -O2 (GCC's cheap cost model leaves a loop of
+// unknown count scalar); the tail is done byte by byte.
 void add_bytes(std::uint8_t* __restrict out, const std::uint8_t* __restrict add, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(out[i] + add[i]);
+  constexpr std::size_t kLanes = 32;
+  std::size_t i = 0;
+  for (; i + kLanes <= n; i += kLanes) {
+    for (std::size_t k = 0; k < kLanes; ++k) {
+      out[i + k] = static_cast<std::uint8_t>(out[i + k] + add[i + k]);
+    }
+  }
+  for (; i < n; ++i) out[i] = static_cast<std::uint8_t>(out[i] + add[i]);
 }
 
 // Decodes the zero-run stream `in` into `out` (already all zero). A control byte

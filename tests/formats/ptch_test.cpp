@@ -196,6 +196,15 @@ TEST(Ptch, DiffAddsBaseAndWraps) {
   const Bytes base = {0x02, 0x10, 0x20};
   const Bytes out = apply_ptch(base, patch_of({{{3, 0, 0}}, {0xFF, 0x01, 0xF0}, {}, 3}));
   EXPECT_EQ(out, (Bytes{0x01, 0x11, 0x10}));
+
+  // Long enough for the block-wise addition and its tail, starting mid-base.
+  Bytes longBase(200), diff(150), expected(150);
+  for (std::size_t i = 0; i < longBase.size(); ++i) longBase[i] = static_cast<std::uint8_t>(i * 7);
+  for (std::size_t i = 0; i < diff.size(); ++i) {
+    diff[i] = static_cast<std::uint8_t>(0xF0 + i);
+    expected[i] = static_cast<std::uint8_t>(diff[i] + longBase[i + 13]);
+  }
+  EXPECT_EQ(apply_ptch(longBase, patch_of({{{0, 0, 13}, {150, 0, 0}}, diff, {}, 150})), expected);
 }
 
 TEST(Ptch, OldSeekSignAndMagnitude) {
