@@ -54,6 +54,7 @@ class MpqTest : public ::testing::Test {
                                  {"c.bin", pattern(65537, 4), true},
                                  {"Data\\enUS\\deep\\file.dbc", pattern(300, 5), true},
                                  {"base\\Wow.exe", patch, true},
+                                 {"base\\Wow-stored.exe", patch, false},
                              });
   }
   testing::TempDir dir;
@@ -70,23 +71,37 @@ TEST_F(MpqTest, ReadsWholeFilesAroundTheBlockSize) {
   EXPECT_EQ(mpq_read_file(archive, "Data\\enUS\\deep\\file.dbc"), pattern(300, 5));
 }
 
+// A zero-run PTCH in a compressed and in a stored entry: StormLib recognises the PTCH
+// header on the first write, marks the entry as a patch and reports the patched size;
+// read back from the archive alone, the entry is the raw PTCH data.
 TEST_F(MpqTest, PatchEntryComesBackAsRawPtch) {
   MpqArchive archive = mpq_open(path);
-  const Bytes raw = mpq_read_file(archive, "base\\Wow.exe");
-  EXPECT_EQ(raw, patch);
-  ASSERT_GE(raw.size(), 4u);
-  EXPECT_EQ(std::memcmp(raw.data(), "PTCH", 4), 0);
-  EXPECT_EQ(apply_ptch(base, raw), target);
+  for (const auto& [name, expected] :
+       {std::pair<std::string, const Bytes*>{"base\\Wow.exe", &patch},
+        {"base\\Wow-stored.exe", &patch}}) {
+    const Bytes raw = mpq_read_file(archive, name);
+    EXPECT_EQ(raw, *expected) << name;
+    ASSERT_GE(raw.size(), 4u);
+    EXPECT_EQ(std::memcmp(raw.data(), "PTCH", 4), 0);
+    EXPECT_EQ(apply_ptch(base, raw), target);
 
-  // StormLib stores it as a patch entry and reports the patched size for it.
-  HANDLE file = nullptr;
-  ASSERT_TRUE(SFileOpenFileEx(archive.handle(), "base\\Wow.exe", 0, &file));
-  DWORD high = 0;
-  EXPECT_EQ(SFileGetFileSize(file, &high), target.size());
-  DWORD flags = 0;
-  EXPECT_TRUE(SFileGetFileInfo(file, SFileInfoFlags, &flags, sizeof(flags), nullptr));
-  EXPECT_NE(flags & MPQ_FILE_PATCH_FILE, 0u);
-  SFileCloseFile(file);
+    HANDLE file = nullptr;
+    ASSERT_TRUE(SFileOpenFileEx(archive.handle(), name.c_str(), 0, &file));
+    DWORD high = 0;
+    EXPECT_EQ(SFileGetFileSize(file, &high), target.size()) << name;
+    DWORD flags = 0;
+    EXPECT_TRUE(SFileGetFileInfo(file, SFileInfoFlags, &flags, sizeof(flags), nullptr));
+    EXPECT_NE(flags & MPQ_FILE_PATCH_FILE, 0u) << name;
+    SFileCloseFile(file);
+  }
+}
+
+// StormLib takes the patched size through the zero-run decoding, so a stored-form
+// PTCH would get size 0 and read back empty; the writer refuses it.
+TEST_F(MpqTest, WriterRefusesStoredFormPatch) {
+  const Bytes stored = testing::encode_ptch(base, target, testing::PtchForm::Stored);
+  EXPECT_THROW(testing::write_mpq(dir.file("bad.MPQ"), {{"x", stored, true}}),
+               std::invalid_argument);
 }
 
 TEST_F(MpqTest, MissingNamesAndArchives) {

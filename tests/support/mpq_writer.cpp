@@ -2,6 +2,7 @@
 
 #include <StormLib.h>
 
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <stdexcept>
@@ -31,9 +32,27 @@ class Archive {
   HANDLE h_;
 };
 
+// A PTCH container of type BSD0 whose patch data is stored as is (cbCompressed equal
+// to cbDecompressed).
+bool is_stored_form_ptch(const std::vector<std::uint8_t>& b) {
+  if (b.size() < 68 || std::memcmp(b.data(), "PTCH", 4) != 0 ||
+      std::memcmp(b.data() + 64, "BSD0", 4) != 0) {
+    return false;
+  }
+  const auto le32 = [&](std::size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+  };
+  return le32(4) >= 68 && le32(60) >= 12 && le32(4) - 68 == le32(60) - 12;
+}
+
 }  // namespace
 
 void write_mpq(const std::string& path, const std::vector<MpqEntry>& entries) {
+  for (const MpqEntry& e : entries) {
+    if (is_stored_form_ptch(e.bytes)) {
+      throw std::invalid_argument("write_mpq: StormLib cannot store a stored-form PTCH: " + e.name);
+    }
+  }
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
   HANDLE raw = nullptr;

@@ -5,7 +5,10 @@
 // stored as a patch entry (MPQ_FILE_PATCH_FILE, with its patch-info block): in the
 // archive opened alone, reading that entry yields the raw PTCH bytes, while
 // SFileGetFileSize reports the patched file's size, which StormLib takes from the
-// BSDIFF40 newSize. For that, build patch bytes with ptch_encoder.h (either form).
+// BSDIFF40 newSize. StormLib finds that size only through the zero-run decoding, so
+// patch entries must be in the zero-run form (ptch_encoder.h, PtchForm::ZeroRun); a
+// stored-form PTCH would get size 0 and read back empty, and write_mpq refuses it
+// with std::invalid_argument. Compressed and stored entries both work.
 //
 // Source: mpq_writer.cpp. Used by tests/formats/mpq_test.cpp and end-to-end tests.
 #pragma once
