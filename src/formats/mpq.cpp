@@ -1,0 +1,81 @@
+#include "formats/mpq.h"
+
+#include <StormLib.h>
+
+#include <stdexcept>
+#include <utility>
+
+namespace zenthra {
+namespace {
+
+// Read-only and nothing else, so that StormLib's defaults apply and no sector
+// checksums are requested.
+constexpr DWORD kOpenFlags = MPQ_OPEN_READ_ONLY;
+static_assert(kOpenFlags == 0x100);
+constexpr DWORD kReadBlock = 65536;
+
+// Closes the file handle on every way out of mpq_read_file.
+class FileHandle {
+ public:
+  explicit FileHandle(HANDLE h) : h_(h) {}
+  ~FileHandle() { SFileCloseFile(h_); }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  HANDLE get() const { return h_; }
+
+ private:
+  HANDLE h_;
+};
+
+}  // namespace
+
+MpqArchive::MpqArchive(MpqArchive&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)) {}
+
+MpqArchive& MpqArchive::operator=(MpqArchive&& other) noexcept {
+  if (this != &other) {
+    if (handle_ != nullptr) SFileCloseArchive(handle_);
+    handle_ = std::exchange(other.handle_, nullptr);
+  }
+  return *this;
+}
+
+MpqArchive::~MpqArchive() {
+  if (handle_ != nullptr) SFileCloseArchive(handle_);
+}
+
+MpqArchive mpq_open(const std::string& path) {
+  HANDLE handle = nullptr;
+  if (!SFileOpenArchive(path.c_str(), 0, kOpenFlags, &handle) || handle == nullptr) {
+    throw std::runtime_error("SFileOpenArchive failed: " + path);
+  }
+  return MpqArchive(handle);
+}
+
+std::vector<std::uint8_t> mpq_read_file(MpqArchive& archive, const std::string& name) {
+  HANDLE raw = nullptr;
+  if (!SFileOpenFileEx(archive.handle(), name.c_str(), SFILE_OPEN_FROM_MPQ, &raw) ||
+      raw == nullptr) {
+    throw std::runtime_error("file not found in MPQ: " + name);
+  }
+  FileHandle file(raw);
+
+  DWORD sizeHigh = 0;
+  const DWORD size = SFileGetFileSize(file.get(), &sizeHigh);
+  if (size == SFILE_INVALID_SIZE) throw std::runtime_error("SFileGetFileSize failed: " + name);
+
+  std::vector<std::uint8_t> out;
+  if (size != 0) out.reserve(size);
+  std::uint8_t buffer[kReadBlock];
+  for (;;) {
+    DWORD got = 0;
+    const bool full = SFileReadFile(file.get(), buffer, kReadBlock, &got, nullptr);
+    // The count is valid on failure too (the tail of the file comes with false).
+    if (got > kReadBlock) got = kReadBlock;
+    out.insert(out.end(), buffer, buffer + got);
+    if (!full) break;
+  }
+  return out;
+}
+
+}  // namespace zenthra

@@ -1,0 +1,51 @@
+// Read-only access to MPQ archives through StormLib: open an archive, read one file
+// out of it whole.
+//
+// MpqArchive owns one StormLib archive handle; it is move-only, never empty unless
+// moved from, and closes the archive (SFileCloseArchive) when destroyed.
+//
+// mpq_open(path): opens `path` (narrow string, passed unchanged) read-only with
+// StormLib's defaults for listfile, attributes and header search, no sector CRC
+// checks. Throws std::runtime_error("SFileOpenArchive failed: " + path).
+//
+// mpq_read_file(archive, name): the whole content of the file `name` (backslashes
+// between folders, as the archive stores names). An entry stored as a patch comes
+// back as its raw patch data (beginning with "PTCH"); no patch chain is applied.
+// Throws "file not found in MPQ: " + name when StormLib cannot open the file for any
+// reason, "SFileGetFileSize failed: " + name when the size query fails. A read error
+// part-way ends the read like the end of file does and the bytes read so far are
+// returned; the caller's digest or patch checks reject such a result. The archive
+// stays usable after any failure; no file handle outlives the call.
+//
+// Source: mpq.cpp. Test: tests/formats/mpq_test.cpp. Benchmark: bench/mpq_bench.cpp.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zenthra {
+
+class MpqArchive {
+ public:
+  MpqArchive(MpqArchive&& other) noexcept;
+  MpqArchive& operator=(MpqArchive&& other) noexcept;
+  MpqArchive(const MpqArchive&) = delete;
+  MpqArchive& operator=(const MpqArchive&) = delete;
+  ~MpqArchive();
+
+  // The StormLib archive handle (HANDLE); null only after a move.
+  void* handle() const { return handle_; }
+
+ private:
+  friend MpqArchive mpq_open(const std::string& path);
+  explicit MpqArchive(void* handle) : handle_(handle) {}
+
+  void* handle_;
+};
+
+MpqArchive mpq_open(const std::string& path);
+
+std::vector<std::uint8_t> mpq_read_file(MpqArchive& archive, const std::string& name);
+
+}  // namespace zenthra

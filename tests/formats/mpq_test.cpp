@@ -1,0 +1,139 @@
+#include "formats/mpq.h"
+
+#include <StormLib.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "formats/ptch.h"
+#include "support/mpq_writer.h"
+#include "support/ptch_encoder.h"
+#include "support/temp_dir.h"
+
+namespace zenthra {
+namespace {
+
+using testing::MpqEntry;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes pattern(std::size_t n, std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  Bytes b(n);
+  for (auto& x : b) x = static_cast<std::uint8_t>(rng() % 16);  // compressible
+  return b;
+}
+
+template <typename F>
+std::string error_of(F&& f) {
+  try {
+    f();
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+class MpqTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base = pattern(70000, 1);
+    target = base;
+    target.insert(target.begin() + 1000, {1, 2, 3, 4, 5});
+    target[50000] ^= 0xFF;
+    patch = testing::encode_ptch(base, target);
+    path = dir.file("wow-update.MPQ");
+    testing::write_mpq(path, {
+                                 {"empty.txt", {}, true},
+                                 {"a.bin", pattern(65535, 2), true},
+                                 {"b.bin", pattern(65536, 3), false},
+                                 {"c.bin", pattern(65537, 4), true},
+                                 {"Data\\enUS\\deep\\file.dbc", pattern(300, 5), true},
+                                 {"base\\Wow.exe", patch, true},
+                                 {"base\\Wow-stored.exe", patch, false},
+                             });
+  }
+  testing::TempDir dir;
+  Bytes base, target, patch;
+  std::string path;
+};
+
+TEST_F(MpqTest, ReadsWholeFilesAroundTheBlockSize) {
+  MpqArchive archive = mpq_open(path);
+  EXPECT_TRUE(mpq_read_file(archive, "empty.txt").empty());
+  EXPECT_EQ(mpq_read_file(archive, "a.bin"), pattern(65535, 2));
+  EXPECT_EQ(mpq_read_file(archive, "b.bin"), pattern(65536, 3));
+  EXPECT_EQ(mpq_read_file(archive, "c.bin"), pattern(65537, 4));
+  EXPECT_EQ(mpq_read_file(archive, "Data\\enUS\\deep\\file.dbc"), pattern(300, 5));
+}
+
+// A zero-run PTCH in a compressed and in a stored entry: StormLib recognises the PTCH
+// header on the first write, marks the entry as a patch and reports the patched size;
+// read back from the archive alone, the entry is the raw PTCH data.
+TEST_F(MpqTest, PatchEntryComesBackAsRawPtch) {
+  MpqArchive archive = mpq_open(path);
+  for (const auto& [name, expected] :
+       {std::pair<std::string, const Bytes*>{"base\\Wow.exe", &patch},
+        {"base\\Wow-stored.exe", &patch}}) {
+    const Bytes raw = mpq_read_file(archive, name);
+    EXPECT_EQ(raw, *expected) << name;
+    ASSERT_GE(raw.size(), 4u);
+    EXPECT_EQ(std::memcmp(raw.data(), "PTCH", 4), 0);
+    EXPECT_EQ(apply_ptch(base, raw), target);
+
+    HANDLE file = nullptr;
+    ASSERT_TRUE(SFileOpenFileEx(archive.handle(), name.c_str(), 0, &file));
+    DWORD high = 0;
+    EXPECT_EQ(SFileGetFileSize(file, &high), target.size()) << name;
+    DWORD flags = 0;
+    EXPECT_TRUE(SFileGetFileInfo(file, SFileInfoFlags, &flags, sizeof(flags), nullptr));
+    EXPECT_NE(flags & MPQ_FILE_PATCH_FILE, 0u) << name;
+    SFileCloseFile(file);
+  }
+}
+
+// StormLib takes the patched size through the zero-run decoding, so a stored-form
+// PTCH would get size 0 and read back empty; the writer refuses it.
+TEST_F(MpqTest, WriterRefusesStoredFormPatch) {
+  const Bytes stored = testing::encode_ptch(base, target, testing::PtchForm::Stored);
+  EXPECT_THROW(testing::write_mpq(dir.file("bad.MPQ"), {{"x", stored, true}}),
+               std::invalid_argument);
+}
+
+TEST_F(MpqTest, MissingNamesAndArchives) {
+  MpqArchive archive = mpq_open(path);
+  EXPECT_EQ(error_of([&] { mpq_read_file(archive, "Data\\nothing.txt"); }),
+            "file not found in MPQ: Data\\nothing.txt");
+  EXPECT_EQ(error_of([&] { mpq_read_file(archive, "file.dbc"); }),
+            "file not found in MPQ: file.dbc");
+  // Still usable after a failure.
+  EXPECT_EQ(mpq_read_file(archive, "a.bin"), pattern(65535, 2));
+
+  const std::string missing = dir.file("no such.MPQ");
+  EXPECT_EQ(error_of([&] { mpq_open(missing); }), "SFileOpenArchive failed: " + missing);
+  const std::string text = dir.file("not-an.MPQ");
+  testing::spit(text, std::string(100000, 'x'));
+  EXPECT_EQ(error_of([&] { mpq_open(text); }), "SFileOpenArchive failed: " + text);
+  const std::string empty = dir.file("empty.MPQ");
+  testing::spit(empty, "");
+  EXPECT_EQ(error_of([&] { mpq_open(empty); }), "SFileOpenArchive failed: " + empty);
+}
+
+TEST_F(MpqTest, ArchiveMovesAndCloses) {
+  MpqArchive a = mpq_open(path);
+  void* h = a.handle();
+  MpqArchive b = std::move(a);
+  EXPECT_EQ(a.handle(), nullptr);
+  EXPECT_EQ(b.handle(), h);
+  MpqArchive c = mpq_open(path);
+  c = std::move(b);  // closes c's own archive
+  EXPECT_EQ(c.handle(), h);
+  EXPECT_EQ(mpq_read_file(c, "c.bin"), pattern(65537, 4));
+}
+
+}  // namespace
+}  // namespace zenthra

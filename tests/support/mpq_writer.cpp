@@ -1,0 +1,84 @@
+#include "support/mpq_writer.h"
+
+#include <StormLib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace zenthra::testing {
+namespace {
+
+[[noreturn]] void fail(const std::string& what) {
+  throw std::runtime_error("write_mpq: " + what + " failed (error " +
+                           std::to_string(GetLastError()) + ")");
+}
+
+class Archive {
+ public:
+  explicit Archive(HANDLE h) : h_(h) {}
+  ~Archive() {
+    if (h_ != nullptr) SFileCloseArchive(h_);
+  }
+  Archive(const Archive&) = delete;
+  Archive& operator=(const Archive&) = delete;
+  HANDLE get() const { return h_; }
+  bool close() { return SFileCloseArchive(std::exchange(h_, nullptr)); }
+
+ private:
+  HANDLE h_;
+};
+
+// A PTCH container of type BSD0 whose patch data is stored as is (cbCompressed equal
+// to cbDecompressed).
+bool is_stored_form_ptch(const std::vector<std::uint8_t>& b) {
+  if (b.size() < 68 || std::memcmp(b.data(), "PTCH", 4) != 0 ||
+      std::memcmp(b.data() + 64, "BSD0", 4) != 0) {
+    return false;
+  }
+  const auto le32 = [&](std::size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+  };
+  return le32(4) >= 68 && le32(60) >= 12 && le32(4) - 68 == le32(60) - 12;
+}
+
+}  // namespace
+
+void write_mpq(const std::string& path, const std::vector<MpqEntry>& entries) {
+  for (const MpqEntry& e : entries) {
+    if (is_stored_form_ptch(e.bytes)) {
+      throw std::invalid_argument("write_mpq: StormLib cannot store a stored-form PTCH: " + e.name);
+    }
+  }
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+  HANDLE raw = nullptr;
+  const DWORD maxFiles = static_cast<DWORD>(entries.size() + 16);
+  if (!SFileCreateArchive(path.c_str(),
+                          MPQ_CREATE_ARCHIVE_V2 | MPQ_CREATE_LISTFILE | MPQ_CREATE_ATTRIBUTES,
+                          maxFiles, &raw)) {
+    fail("SFileCreateArchive " + path);
+  }
+  Archive archive(raw);
+  for (const MpqEntry& e : entries) {
+    if (e.bytes.size() > std::numeric_limits<DWORD>::max()) fail("size of " + e.name);
+    const DWORD size = static_cast<DWORD>(e.bytes.size());
+    const DWORD flags = (e.compress ? MPQ_FILE_COMPRESS : 0) | MPQ_FILE_REPLACEEXISTING;
+    HANDLE file = nullptr;
+    if (!SFileCreateFile(archive.get(), e.name.c_str(), 0, size, 0, flags, &file)) {
+      fail("SFileCreateFile " + e.name);
+    }
+    // One write call: StormLib looks at the first bytes written to recognise a patch.
+    const bool written =
+        size == 0 || SFileWriteFile(file, e.bytes.data(), size, MPQ_COMPRESSION_ZLIB);
+    const bool finished = SFileFinishFile(file);
+    if (!written) fail("SFileWriteFile " + e.name);
+    if (!finished) fail("SFileFinishFile " + e.name);
+  }
+  if (!archive.close()) fail("SFileCloseArchive " + path);
+}
+
+}  // namespace zenthra::testing

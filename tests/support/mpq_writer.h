@@ -1,0 +1,32 @@
+// MPQ archives for tests, written with StormLib's write API.
+//
+// Entry names use backslashes between folders ("Data\\enUS\\file.txt"). An entry whose
+// bytes begin with a PTCH header of type BSD0 is recognised by StormLib itself and
+// stored as a patch entry (MPQ_FILE_PATCH_FILE, with its patch-info block): in the
+// archive opened alone, reading that entry yields the raw PTCH bytes, while
+// SFileGetFileSize reports the patched file's size, which StormLib takes from the
+// BSDIFF40 newSize. StormLib finds that size only through the zero-run decoding, so
+// patch entries must be in the zero-run form (ptch_encoder.h, PtchForm::ZeroRun); a
+// stored-form PTCH would get size 0 and read back empty, and write_mpq refuses it
+// with std::invalid_argument. Compressed and stored entries both work.
+//
+// Source: mpq_writer.cpp. Used by tests/formats/mpq_test.cpp and end-to-end tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zenthra::testing {
+
+struct MpqEntry {
+  std::string name;
+  std::vector<std::uint8_t> bytes;
+  bool compress = true;  // zlib per sector; false: stored
+};
+
+// Creates (or replaces) the archive at `path` with `entries` plus a (listfile) and an
+// (attributes) file. Throws std::runtime_error naming the StormLib call that failed.
+void write_mpq(const std::string& path, const std::vector<MpqEntry>& entries);
+
+}  // namespace zenthra::testing
