@@ -1,6 +1,7 @@
 #include "manifest/fetch.h"
 
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -31,7 +32,11 @@ Manifest fetch_manifest(const ManifestPointer& pointer) {
   const std::string name = base_name(pointer.manifestPartial);
   // Without a name there is no file to download into, nor a digest to check against.
   if (name.empty()) throw std::runtime_error(content_hash_error(pointer.manifestPartial));
-  const std::string temp = from_native_path(tempDir / to_native_path(name));
+  // A name of this run's own: two runs fetching the same manifest at once (two users, or
+  // a wizard and a command line) must not read or remove each other's file.
+  std::random_device entropy;
+  const std::string unique = name + "." + std::to_string(entropy()) + std::to_string(entropy());
+  const std::string temp = from_native_path(tempDir / to_native_path(unique));
   std::vector<std::uint8_t> bytes;
   try {
     download_file(pointer.location + pointer.manifestPartial, temp,

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -57,19 +58,15 @@ void expect_tree(const fs::path& dir, const Tree& expected) {
   }
 }
 
+// Each test gets its own server and synthetic builds (ctest runs every test in a process
+// of its own, so there is nothing to share).
 class Rebuild : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    server_ = new TempDir;
-    cdn_ = new FakeCdn(server_->path());
-    synthetic_ = new SyntheticCdn(make_synthetic_cdn(server_->path(), cdn_->base_url()));
-    recipes_ = server_->file("recipes.txt");
+  void SetUp() override {
+    cdn_ = std::make_unique<FakeCdn>(server_.path());
+    synthetic_ = std::make_unique<SyntheticCdn>(make_synthetic_cdn(server_.path(), cdn_->base_url()));
+    recipes_ = server_.file("recipes.txt");
     write_recipe_file(recipes_, {synthetic_->v434.recipe, synthetic_->v548.recipe});
-  }
-  static void TearDownTestSuite() {
-    delete synthetic_;
-    delete cdn_;
-    delete server_;
   }
 
   ProcessResult run(std::vector<std::string> args, const std::string& input = "") {
@@ -82,7 +79,7 @@ class Rebuild : public ::testing::Test {
   std::string out() const { return work_.file("out"); }
 
   // The recipe's files (with the pointer for region), plus data files, plus WTF files.
-  static Tree client_tree(const SyntheticBuild& build, const std::string& region,
+  Tree client_tree(const SyntheticBuild& build, const std::string& region,
                           const std::vector<std::string>& data, const std::string& wtfLocale) {
     Tree t;
     for (const auto& [path, bytes] : build.artifactBytes) {
@@ -97,7 +94,7 @@ class Rebuild : public ::testing::Test {
     return t;
   }
 
-  static Tree data_tree(const std::vector<std::string>& data) {
+  Tree data_tree(const std::vector<std::string>& data) {
     Tree t;
     for (const std::string& d : data) t[d] = synthetic_->dataFiles.at(d);
     return t;
@@ -110,17 +107,12 @@ class Rebuild : public ::testing::Test {
     return all;
   }
 
-  static TempDir* server_;
-  static FakeCdn* cdn_;
-  static SyntheticCdn* synthetic_;
-  static std::string recipes_;
+  TempDir server_;
+  std::unique_ptr<FakeCdn> cdn_;
+  std::unique_ptr<SyntheticCdn> synthetic_;
+  std::string recipes_;
   TempDir work_;
 };
-
-TempDir* Rebuild::server_ = nullptr;
-FakeCdn* Rebuild::cdn_ = nullptr;
-SyntheticCdn* Rebuild::synthetic_ = nullptr;
-std::string Rebuild::recipes_;
 
 TEST_F(Rebuild, Client434FromRepairAreaZipAndManifest) {
   const ProcessResult r = run({"client", "4.3.4", out(), "--yes"});
@@ -190,7 +182,7 @@ TEST_F(Rebuild, DataAndLocaleModesWriteNoRecipeFilesNorWtf) {
 }
 
 TEST_F(Rebuild, TorrentCatchesACorruptedDirectFile) {
-  const fs::path served = server_->path() / kTree434.substr(1) / synthetic::kNeutral[1];
+  const fs::path served = server_.path() / kTree434.substr(1) / synthetic::kNeutral[1];
   const std::string good = slurp(served);
   std::string bad = good;
   bad[20000] ^= 0x40;  // in the file's second 16 KiB piece
@@ -290,7 +282,7 @@ TEST_F(Rebuild, ChangedRegionIsIncompatibleAndADeclinedPreflightTouchesNothing) 
 
 TEST_F(Rebuild, DamagedArchiveFailsAndTheNextRunContinues) {
   const fs::path served =
-      server_->path() / "wow-pod-retail/EU/15890.direct/Updates/wow-0-18414-Win-final.MPQ";
+      server_.path() / "wow-pod-retail/EU/15890.direct/Updates/wow-0-18414-Win-final.MPQ";
   const std::string good = slurp(served);
   spit(served, std::string(good.size(), '\0'));
   ProcessResult r = run({"client", "5.4.8", out(), "--yes"});

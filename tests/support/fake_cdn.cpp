@@ -1,5 +1,6 @@
 #include "support/fake_cdn.h"
 
+#include <csignal>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -125,6 +126,9 @@ const char* reason(int status) {
 }  // namespace
 
 FakeCdn::FakeCdn(std::filesystem::path root, std::uint16_t port) {
+  // A client that goes away mid-body (a killed program) must not kill the test with
+  // SIGPIPE: the write fails with EPIPE instead and the connection is dropped.
+  ::signal(SIGPIPE, SIG_IGN);
   root_ = fs::canonical(root);
   listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listenFd_ < 0) throw std::runtime_error("FakeCdn: socket failed");

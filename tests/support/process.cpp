@@ -41,6 +41,11 @@ Spawned spawn(const std::string& program, const std::vector<std::string>& args,
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
+    // The parent may run without standard input (CI does), so a pipe end can already be
+    // fd 0, 1 or 2: move every end above 2 before putting them in place.
+    for (int* fd : {&in[0], &in[1], &out[0], &out[1]}) {
+      if (*fd <= 2) *fd = fcntl(*fd, F_DUPFD, 3);
+    }
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(out[1], 2);

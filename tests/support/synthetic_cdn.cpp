@@ -53,7 +53,6 @@ class Bytes {
 };
 
 std::vector<std::uint8_t> vec(const std::string& s) { return {s.begin(), s.end()}; }
-std::string str(const std::vector<std::uint8_t>& v) { return {v.begin(), v.end()}; }
 
 void put(const fs::path& file, const std::string& bytes) {
   fs::create_directories(file.parent_path());
@@ -211,6 +210,7 @@ SyntheticBuild make_434(const fs::path& root, const std::string& baseUrl, Bytes&
     r.artifacts.push_back(make_zip_artifact(name, md5_hex(b.artifactBytes[name]), "live64"));
   }
   members.push_back({"Data/readme.txt", vec("not part of the client"), false, ""});
+  fs::create_directories((root / zipPath.substr(1)).parent_path());
   write_zip_file((root / zipPath.substr(1)).string(), members);
 
   const auto manifests = write_tree(root, "15050.direct", "15595", d);
@@ -273,6 +273,9 @@ SyntheticBuild make_548(const fs::path& root, const std::string& baseUrl, Bytes&
 
   const fs::path eu = root / "wow-pod-retail" / "EU" / tree;
   const fs::path na = root / "wow-pod-retail" / "NA" / tree;
+  for (const fs::path& dir : {eu / "Data", eu / "Updates", na / "Data", na / "Updates"}) {
+    fs::create_directories(dir);
+  }
   write_mpq((eu / "Data/base-Win.MPQ").string(), base);
   write_mpq((na / "Data/base-Win.MPQ").string(), base);
   write_mpq((eu / "Updates/wow-0-18414-Win-final.MPQ").string(), final);

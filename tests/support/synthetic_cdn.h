@@ -45,7 +45,7 @@ struct SyntheticCdn {
 struct SyntheticOptions {
   std::uint32_t seed = 1;
   // Approximate total size of the data files (the manifests' direct downloads).
-  std::int64_t dataBytes = 3 << 20;
+  std::int64_t dataBytes = 0;
   // Extra neutral files of this size are added until dataBytes is reached.
   std::int64_t bulkFileBytes = 1 << 20;
 };

@@ -1,6 +1,7 @@
 #include "support/tmux_session.h"
 
 #include <atomic>
+#include <filesystem>
 #include <cstdio>
 #include <stdexcept>
 #include <thread>
@@ -39,7 +40,10 @@ TmuxSession::TmuxSession(const std::string& command) {
   static std::atomic<int> counter{0};
   name_ = "zenthra-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
   // remain-on-exit keeps the pane, so its last screen and exit status stay readable.
-  run("tmux new-session -d -s " + name_ + " -x 120 -y 50 " + quote(command) +
+  // The shell writes the exit status to a file once the program ends.
+  const std::string wrapped = command + "; echo $? > " + quote(dir_.file("status")) + ".tmp; mv " +
+                              quote(dir_.file("status")) + ".tmp " + quote(dir_.file("status"));
+  run("tmux new-session -d -s " + name_ + " -x 120 -y 50 " + quote(wrapped) +
       " && tmux set-option -t " + name_ + " remain-on-exit on && tmux set-option -t " + name_ +
       " history-limit 10000");
 }
@@ -67,9 +71,9 @@ bool TmuxSession::wait_for(const std::string& text, std::chrono::milliseconds ti
 int TmuxSession::wait_exit(std::chrono::milliseconds timeout) const {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < deadline) {
-    const std::string dead = run("tmux display-message -p -t " + name_ + " '#{pane_dead}'");
-    if (dead.rfind("1", 0) == 0) {
-      return std::stoi(run("tmux display-message -p -t " + name_ + " '#{pane_dead_status}'"));
+    std::error_code ec;
+    if (std::filesystem::exists(dir_.path() / "status", ec)) {
+      return std::stoi(slurp(dir_.path() / "status"));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }

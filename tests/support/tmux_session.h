@@ -5,6 +5,8 @@
 #include <chrono>
 #include <string>
 
+#include "support/temp_dir.h"
+
 namespace zenthra::testing {
 
 class TmuxSession {
@@ -27,6 +29,7 @@ class TmuxSession {
 
  private:
   std::string name_;
+  TempDir dir_;  // holds the file the program's exit status is written to
 };
 
 }  // namespace zenthra::testing
