@@ -35,17 +35,19 @@ bool read_answer(std::istream& in, std::ostream& out, std::string& line) {
   return static_cast<bool>(std::getline(in, line));
 }
 
-PromptResult ask_menu(std::istream& in, std::ostream& out, const std::string& title,
-                      const std::vector<std::string>& options, bool allowBack, int& index) {
-  const std::string count = std::to_string(options.size());
-  const std::string choices = allowBack ? ", B, X" : ", X";
-  const std::string complaint = allowBack ? ", B, or X.\n" : ", or X.\n";
+PromptResult ask_numbered(std::istream& in, std::ostream& out, const NumberedMenu& menu,
+                          int& index) {
+  const std::string count = std::to_string(menu.options.size());
+  const std::string extra = menu.extraLetter.empty() ? "" : ", " + menu.extraLetter;
+  const std::string choices = extra + (menu.allowBack ? ", B, X" : ", X");
+  const std::string complaint = extra + (menu.allowBack ? ", B, or X.\n" : ", or X.\n");
   for (;;) {
-    out << title << "\n";
-    for (std::size_t i = 0; i < options.size(); ++i) {
-      out << "  [" << (i + 1) << "] " << options[i] << "\n";
+    out << menu.title << "\n";
+    for (std::size_t i = 0; i < menu.options.size(); ++i) {
+      out << "  [" << (i + 1) << "] " << menu.options[i] << "\n";
     }
-    if (allowBack) out << "  [B] Back\n";
+    if (!menu.extraLetter.empty()) out << "  [" << menu.extraLetter << "] " << menu.extraLabel << "\n";
+    if (menu.allowBack) out << "  [B] Back\n";
     out << "  [X] Exit\n";
     out << "Select [1-" << count << choices << "]: ";
 
@@ -53,14 +55,30 @@ PromptResult ask_menu(std::istream& in, std::ostream& out, const std::string& ti
     if (!read_answer(in, out, line)) return PromptResult::Exit;
     const std::string answer = to_lower(trim(line));
     if (answer == "x") return PromptResult::Exit;
-    if (allowBack && answer == "b") return PromptResult::Back;
+    if (menu.allowBack && answer == "b") return PromptResult::Back;
+    for (const std::string& word : menu.extraAnswers) {
+      if (answer == word) {
+        index = -1;
+        return PromptResult::Selected;
+      }
+    }
     std::int32_t n = 0;
-    if (parse_int(answer, n) && n >= 1 && static_cast<std::size_t>(n) <= options.size()) {
+    if (parse_int(answer, n) && n >= 1 && static_cast<std::size_t>(n) <= menu.options.size()) {
       index = n - 1;
       return PromptResult::Selected;
     }
-    out << "Please enter a number between 1 and " << count << complaint;
+    out << menu.invalidPrefix << count << complaint;
   }
+}
+
+PromptResult ask_menu(std::istream& in, std::ostream& out, const std::string& title,
+                      const std::vector<std::string>& options, bool allowBack, int& index) {
+  NumberedMenu menu;
+  menu.title = title;
+  menu.options = options;
+  menu.allowBack = allowBack;
+  menu.invalidPrefix = "Please enter a number between 1 and ";
+  return ask_numbered(in, out, menu, index);
 }
 
 bool ask_yes_no(std::istream& in, std::ostream& out, const std::string& question) {

@@ -33,6 +33,24 @@ bool parse_int(std::string_view text, std::int32_t& value);
 // on a stream error; the last line of the input counts even without a final LF.
 bool read_answer(std::istream& in, std::ostream& out, std::string& line);
 
+// The numbered menu behind ask_menu and the wizard's locale menu: the title, the options
+// numbered from 1, an optional extra lettered choice (the locale menu's "[A] All
+// locales"), "[B] Back" when allowed, "[X] Exit", and the "Select [...]: " line. It
+// repeats with `invalidPrefix` + count + the letters after an invalid answer. On
+// Selected, index is the zero-based option, or -1 for the extra choice.
+struct NumberedMenu {
+  std::string title;
+  std::vector<std::string> options;
+  bool allowBack = false;
+  std::string extraLetter;                // e.g. "A"; empty: no extra choice
+  std::string extraLabel;                 // e.g. "All locales"
+  std::vector<std::string> extraAnswers;  // cleaned answers that choose it, e.g. "a", "all"
+  std::string invalidPrefix;              // e.g. "Please enter a number between 1 and "
+};
+
+PromptResult ask_numbered(std::istream& in, std::ostream& out, const NumberedMenu& menu,
+                          int& index);
+
 // The numbered single-choice menu:
 //   <title>
 //     [1] <option>        ... one per option

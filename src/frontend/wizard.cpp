@@ -71,35 +71,24 @@ PromptResult ask_locale(std::istream& in, std::ostream& out,
     locales.clear();
     return PromptResult::Selected;
   }
-  const std::string count = std::to_string(available.size());
-  const std::string choices = allowBack ? ", A, B, X" : ", A, X";
-  const std::string complaint = allowBack ? ", A, B, or X.\n" : ", A, or X.\n";
-  for (;;) {
-    out << "Locale:\n";
-    for (std::size_t i = 0; i < available.size(); ++i) {
-      out << "  [" << (i + 1) << "] " << available[i] << "\n";
-    }
-    out << "  [A] All locales\n";
-    if (allowBack) out << "  [B] Back\n";
-    out << "  [X] Exit\n";
-    out << "Select [1-" << count << choices << "]: ";
-
-    std::string line;
-    if (!read_answer(in, out, line)) return PromptResult::Exit;
-    const std::string answer = to_lower(trim(line));
-    if (answer == "x") return PromptResult::Exit;
-    if (allowBack && answer == "b") return PromptResult::Back;
-    if (answer == "a" || answer == "all") {
+  NumberedMenu menu;
+  menu.title = "Locale:";
+  menu.options = available;
+  menu.allowBack = allowBack;
+  menu.extraLetter = "A";
+  menu.extraLabel = "All locales";
+  menu.extraAnswers = {"a", "all"};
+  menu.invalidPrefix = "Please enter a number 1-";
+  int index = 0;
+  const PromptResult result = ask_numbered(in, out, menu, index);
+  if (result == PromptResult::Selected) {
+    if (index < 0) {
       locales.clear();
-      return PromptResult::Selected;
+    } else {
+      locales = {available[static_cast<std::size_t>(index)]};
     }
-    std::int32_t n = 0;
-    if (parse_int(answer, n) && n >= 1 && static_cast<std::size_t>(n) <= available.size()) {
-      locales = {available[static_cast<std::size_t>(n - 1)]};
-      return PromptResult::Selected;
-    }
-    out << "Please enter a number 1-" << count << complaint;
   }
+  return result;
 }
 
 PromptResult ask_region(std::istream& in, std::ostream& out, bool allowBack, std::string& region) {

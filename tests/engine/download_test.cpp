@@ -11,10 +11,12 @@
 #include "support/fake_cdn.h"
 #include "support/stdout_capture.h"
 #include "support/temp_dir.h"
+#include "support/error_of.h"
 
 namespace zenthra {
 namespace {
 
+using testing::error_of;
 using testing::slurp;
 using testing::spit;
 
@@ -36,16 +38,6 @@ std::string failure(CURLcode code) {
 }
 
 // Runs f and returns the message of the std::runtime_error it throws ("" if none).
-template <typename F>
-std::string error_of(F&& f) {
-  try {
-    f();
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
-  return "";
-}
-
 DownloadRequest request(std::int64_t expectedSize, bool resume, std::string label = "") {
   DownloadRequest r;
   r.expectedSize = expectedSize;
@@ -129,7 +121,7 @@ TEST_F(DownloadTest, SizeMismatchAfterASuccessfulTransfer) {
   EXPECT_EQ(error_of([&] { download_file(cdn_.url("/f.bin"), dest(), request(100001, false)); }),
             "size mismatch for " + dest());
   EXPECT_EQ(slurp(dest()), body_);  // left in place
-  EXPECT_EQ(error_of([&] { download_file(cdn_.url("/f.bin"), dest(), request(-1, false)); }), "");
+  EXPECT_EQ(error_of([&] { download_file(cdn_.url("/f.bin"), dest(), request(-1, false)); }), "(no error)");
 }
 
 TEST_F(DownloadTest, DroppedConnectionKeepsThePartAndAResumeCompletesIt) {
@@ -164,7 +156,7 @@ TEST_F(DownloadTest, ResumingACompleteFileLeavesItIntact) {
     if (bare) cdn_.bare_416("/f.bin");
     spit(dest(), body_);
     EXPECT_EQ(error_of([&] { download_file(cdn_.url("/f.bin"), dest(), request(100000, true)); }),
-              "");
+              "(no error)");
     EXPECT_EQ(slurp(dest()), body_);
     const auto log = cdn_.requests();
     ASSERT_EQ(log.size(), 1u);

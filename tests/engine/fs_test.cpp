@@ -5,24 +5,16 @@
 #include <filesystem>
 
 #include "support/temp_dir.h"
+#include "support/error_of.h"
 
 namespace zenthra {
 namespace {
 
+using testing::error_of;
 using testing::slurp;
 using testing::spit;
 using testing::TempDir;
 namespace stdfs = std::filesystem;
-
-template <typename Fn>
-std::string message_of(Fn&& fn) {
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no exception)";
-}
 
 TEST(Fs, ReadAndWriteWholeFiles) {
   TempDir dir;
@@ -36,10 +28,10 @@ TEST(Fs, ReadAndWriteWholeFiles) {
   EXPECT_EQ(file_size(file), 0);
 
   const std::string missing = dir.file("nope/b.bin");
-  EXPECT_EQ(message_of([&] { read_file_bytes(missing); }), "cannot open " + missing);
-  EXPECT_EQ(message_of([&] { read_file_bytes(dir.path().string()); }),
+  EXPECT_EQ(error_of([&] { read_file_bytes(missing); }), "cannot open " + missing);
+  EXPECT_EQ(error_of([&] { read_file_bytes(dir.path().string()); }),
             "cannot open " + dir.path().string());
-  EXPECT_EQ(message_of([&] { write_file(missing, bytes); }), "cannot write " + missing);
+  EXPECT_EQ(error_of([&] { write_file(missing, bytes); }), "cannot write " + missing);
 }
 
 TEST(Fs, BackslashSeparatesFolders) {

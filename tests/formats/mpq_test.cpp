@@ -14,10 +14,12 @@
 #include "support/mpq_writer.h"
 #include "support/ptch_encoder.h"
 #include "support/temp_dir.h"
+#include "support/error_of.h"
 
 namespace zenthra {
 namespace {
 
+using testing::error_of;
 using testing::MpqEntry;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -26,16 +28,6 @@ Bytes pattern(std::size_t n, std::uint32_t seed) {
   Bytes b(n);
   for (auto& x : b) x = static_cast<std::uint8_t>(rng() % 16);  // compressible
   return b;
-}
-
-template <typename F>
-std::string error_of(F&& f) {
-  try {
-    f();
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
-  return "(no error)";
 }
 
 class MpqTest : public ::testing::Test {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/ptch_encoder.h"
+#include "support/error_of.h"
 
 namespace zenthra {
 namespace {
@@ -37,12 +38,7 @@ Bytes patch_of(const Bsdiff40& d, PtchForm form = PtchForm::Stored) {
 }
 
 std::string error_of(const Bytes& base, const Bytes& patch) {
-  try {
-    apply_ptch(base, patch);
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
-  return "(no error)";
+  return testing::error_of([&] { apply_ptch(base, patch); });
 }
 
 // A 68-byte header with every tag right and the given sizes, followed by `data`.

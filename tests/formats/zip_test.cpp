@@ -11,6 +11,7 @@
 
 #include "support/temp_dir.h"
 #include "support/zip_writer.h"
+#include "support/error_of.h"
 
 namespace zenthra {
 namespace {
@@ -30,12 +31,7 @@ Bytes compressible(std::size_t n) {
 }
 
 std::string error_of(const Bytes& archive, const std::string& name) {
-  try {
-    zip_extract_member(archive, name);
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
-  return "(no error)";
+  return testing::error_of([&] { zip_extract_member(archive, name); });
 }
 
 class ZipTest : public ::testing::Test {

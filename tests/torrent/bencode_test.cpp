@@ -7,23 +7,17 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include "support/error_of.h"
 
 namespace zenthra {
 namespace {
+
+using testing::error_of;
 
 // The reader does not own its bytes: what `s` views must outlive it.
 BencodeReader reader_over(std::string_view s) {
   return BencodeReader(
       std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()));
-}
-
-std::string error_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
-  return "(no error)";
 }
 
 TEST(Bencode, IntegerTokens) {
