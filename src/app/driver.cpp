@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/standard_streams.h"
 #include "catalog/cdn.h"
 #include "engine/fs.h"
 #include "engine/pipeline.h"
@@ -147,6 +148,7 @@ void pause_before_exit(bool interactive) {
 }
 
 int run_main(int argc, char** argv, const RecipeLookup& recipes) {
+  ensure_standard_streams();
   if (CURLcode rc = curl_global_init(CURL_GLOBAL_ALL); rc != CURLE_OK) {
     std::printf("ERROR: curl_global_init failed (%d)\n", static_cast<int>(rc));
     return 1;

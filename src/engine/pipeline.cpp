@@ -61,29 +61,31 @@ class Pipeline {
   }
 
  private:
+  // Downloads an archive into outDir under its URL's file name (continuing a partial one)
+  // and lists it among the files to remove; returns its path.
+  std::string fetch_archive(const std::string& url, std::int64_t size,
+                            std::vector<std::string>& temps) {
+    const std::string name = url_file_name(url);
+    const std::string file = outDir_ + "/" + name;
+    std::printf("Downloading %s...\n", name.c_str());
+    std::fflush(stdout);
+    download_file(url, file, {.expectedSize = size, .resume = true,
+                              .connectTimeout = kConnectTimeout, .label = name});
+    temps.push_back(name);
+    return file;
+  }
+
   void fetch_zips() {
     for (const ZipSource& source : plan_.zips) {
-      const std::string name = url_file_name(source.url);
-      const std::string file = outDir_ + "/" + name;
-      std::printf("Downloading %s...\n", name.c_str());
-      std::fflush(stdout);
-      download_file(source.url, file, {.expectedSize = -1, .resume = true,
-                                       .connectTimeout = kConnectTimeout, .label = name});
-      zipTemps_.push_back(name);
+      const std::string file = fetch_archive(source.url, -1, zipTemps_);
       zipData_[source.key] = read_file_bytes(file);
-      remove(file);
+      remove(file);  // from here on the archive lives in memory only
     }
   }
 
   void fetch_mpqs() {
     for (const MpqSource& source : plan_.mpqs) {
-      const std::string name = url_file_name(source.url);
-      const std::string file = outDir_ + "/" + name;
-      std::printf("Downloading %s...\n", name.c_str());
-      std::fflush(stdout);
-      download_file(source.url, file, {.expectedSize = source.size, .resume = true,
-                                       .connectTimeout = kConnectTimeout, .label = name});
-      mpqTemps_.push_back(name);
+      const std::string file = fetch_archive(source.url, source.size, mpqTemps_);
       // Replacing an entry closes the archive stored earlier under the same key.
       mpqArchives_[source.key] = std::make_unique<MpqArchive>(mpq_open(file));
     }

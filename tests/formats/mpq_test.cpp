@@ -15,6 +15,7 @@
 #include "support/ptch_encoder.h"
 #include "support/temp_dir.h"
 #include "support/error_of.h"
+#include "support/keep_stdin.h"
 
 namespace zenthra {
 namespace {
@@ -106,7 +107,10 @@ TEST_F(MpqTest, MissingNamesAndArchives) {
   EXPECT_EQ(mpq_read_file(archive, "a.bin"), pattern(65535, 2));
 
   const std::string missing = dir.file("no such.MPQ");
-  EXPECT_EQ(error_of([&] { mpq_open(missing); }), "SFileOpenArchive failed: " + missing);
+  {
+    testing::KeepStdin keepStdin;  // StormLib closes descriptor 0 on a missing path
+    EXPECT_EQ(error_of([&] { mpq_open(missing); }), "SFileOpenArchive failed: " + missing);
+  }
   const std::string text = dir.file("not-an.MPQ");
   testing::spit(text, std::string(100000, 'x'));
   EXPECT_EQ(error_of([&] { mpq_open(text); }), "SFileOpenArchive failed: " + text);

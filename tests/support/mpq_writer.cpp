@@ -1,5 +1,7 @@
 #include "support/mpq_writer.h"
 
+#include "support/keep_stdin.h"
+
 #include <StormLib.h>
 
 #include <cstring>
@@ -55,6 +57,7 @@ void write_mpq(const std::string& path, const std::vector<MpqEntry>& entries) {
   }
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
+  KeepStdin keepStdin;  // declared first: restores standard input after the archive is closed
   HANDLE raw = nullptr;
   const DWORD maxFiles = static_cast<DWORD>(entries.size() + 16);
   if (!SFileCreateArchive(path.c_str(),
