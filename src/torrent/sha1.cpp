@@ -276,48 +276,64 @@ __attribute__((target("sha,sse4.1"))) void compress_shani(std::uint32_t state[5]
 // six words back, so a group of four has no inner dependency.
 //
 // The rounds, reading W[t] + K[t] through ZSHA1_WK(t), which each routine defines.
-#define ZSHA1_CH(a, b, c, d, e, t)                     \
-  e += ZSHA1_WK(t) + (d ^ (b & (c ^ d))) + rotl(a, 5); \
-  b = rotl(b, 30)
-// Choose as two disjoint halves, (b & c) | (~b & d): an addition per half, one AND-NOT.
-#define ZSHA1_CH_ANDN(a, b, c, d, e, t)               \
-  e += ZSHA1_WK(t) + (~b & d) + (b & c) + rotl(a, 5); \
-  b = rotl(b, 30)
-#define ZSHA1_PARITY(a, b, c, d, e, t)         \
-  e += ZSHA1_WK(t) + (b ^ c ^ d) + rotl(a, 5); \
-  b = rotl(b, 30)
-// Majority as two disjoint halves, (b & c) | (d & (b ^ c)).
-#define ZSHA1_MAJ(a, b, c, d, e, t)                        \
-  e += ZSHA1_WK(t) + (d & (b ^ c)) + (b & c) + rotl(a, 5); \
-  b = rotl(b, 30)
-// Twenty rounds from t (a multiple of 20, so the names come back to a..e), with the
-// statement hN after every fourth round.
-#define ZSHA1_TWENTY(R, t, h0, h1, h2, h3, h4) \
-  R(a, b, c, d, e, (t) + 0);                   \
-  R(e, a, b, c, d, (t) + 1);                   \
-  R(d, e, a, b, c, (t) + 2);                   \
-  R(c, d, e, a, b, (t) + 3);                   \
-  h0;                                          \
-  R(b, c, d, e, a, (t) + 4);                   \
-  R(a, b, c, d, e, (t) + 5);                   \
-  R(e, a, b, c, d, (t) + 6);                   \
-  R(d, e, a, b, c, (t) + 7);                   \
-  h1;                                          \
-  R(c, d, e, a, b, (t) + 8);                   \
-  R(b, c, d, e, a, (t) + 9);                   \
-  R(a, b, c, d, e, (t) + 10);                  \
-  R(e, a, b, c, d, (t) + 11);                  \
-  h2;                                          \
-  R(d, e, a, b, c, (t) + 12);                  \
-  R(c, d, e, a, b, (t) + 13);                  \
-  R(b, c, d, e, a, (t) + 14);                  \
-  R(a, b, c, d, e, (t) + 15);                  \
-  h3;                                          \
-  R(e, a, b, c, d, (t) + 16);                  \
-  R(d, e, a, b, c, (t) + 17);                  \
-  R(c, d, e, a, b, (t) + 18);                  \
-  R(b, c, d, e, a, (t) + 19);                  \
+// They are written for few instructions per round, since the rounds issue most of the
+// work: round t also computes f, the boolean function of round t + 1, whose inputs are
+// all known one round early, and the slot holding SHA-1's b is kept already rotated
+// (rotl(b, 30), which is the next round's c). Then the newest word a is rotated once into
+// a copy and its register can take f, so no register copies are needed.
+//
+// On entry to round t the slots (a, b, c, d, e) hold a_t, rotl(b_t, 30), c_t, d_t, e_t, and
+// f holds the round's function of (b_t, c_t, d_t). NF is the function of round t + 1.
+#define ZSHA1_ROUND(a, b, c, d, e, t, NF) \
+  e += ZSHA1_WK(t) + f;                   \
+  e += rotl(a, 5);                        \
+  f = NF(a, b, c);                        \
+  a = rotl(a, 30)
+// Choose, (x & y) | (~x & z): the halves have no bit in common, so they may be added.
+#define ZSHA1_F_CH(x, y, z) (z ^ (x & (y ^ z)))
+#define ZSHA1_F_CH_ANDN(x, y, z) ((~x & z) + (x & y))
+#define ZSHA1_F_PARITY(x, y, z) (x ^ y ^ z)
+// Majority, (x & y) | (z & (x ^ y)), disjoint halves again.
+#define ZSHA1_F_MAJ(x, y, z) ((x & y) + (z & (x ^ y)))
+// Twenty rounds from t (a multiple of 20, so the names come back to a..e) with function
+// F, the last one preparing NF for the next twenty, and the statement hN after every
+// fourth round.
+#define ZSHA1_TWENTY(F, NF, t, h0, h1, h2, h3, h4) \
+  ZSHA1_ROUND(a, b, c, d, e, (t) + 0, F);          \
+  ZSHA1_ROUND(e, a, b, c, d, (t) + 1, F);          \
+  ZSHA1_ROUND(d, e, a, b, c, (t) + 2, F);          \
+  ZSHA1_ROUND(c, d, e, a, b, (t) + 3, F);          \
+  h0;                                              \
+  ZSHA1_ROUND(b, c, d, e, a, (t) + 4, F);          \
+  ZSHA1_ROUND(a, b, c, d, e, (t) + 5, F);          \
+  ZSHA1_ROUND(e, a, b, c, d, (t) + 6, F);          \
+  ZSHA1_ROUND(d, e, a, b, c, (t) + 7, F);          \
+  h1;                                              \
+  ZSHA1_ROUND(c, d, e, a, b, (t) + 8, F);          \
+  ZSHA1_ROUND(b, c, d, e, a, (t) + 9, F);          \
+  ZSHA1_ROUND(a, b, c, d, e, (t) + 10, F);         \
+  ZSHA1_ROUND(e, a, b, c, d, (t) + 11, F);         \
+  h2;                                              \
+  ZSHA1_ROUND(d, e, a, b, c, (t) + 12, F);         \
+  ZSHA1_ROUND(c, d, e, a, b, (t) + 13, F);         \
+  ZSHA1_ROUND(b, c, d, e, a, (t) + 14, F);         \
+  ZSHA1_ROUND(a, b, c, d, e, (t) + 15, F);         \
+  h3;                                              \
+  ZSHA1_ROUND(e, a, b, c, d, (t) + 16, F);         \
+  ZSHA1_ROUND(d, e, a, b, c, (t) + 17, F);         \
+  ZSHA1_ROUND(c, d, e, a, b, (t) + 18, F);         \
+  ZSHA1_ROUND(b, c, d, e, a, (t) + 19, NF);        \
   h4
+// Slots and f from the state before a block, and the state updated after it.
+#define ZSHA1_ENTER(CH)                                                           \
+  a = state[0], b = rotl(state[1], 30), c = state[2], d = state[3], e = state[4], \
+  f = CH(state[1], state[2], state[3])
+#define ZSHA1_LEAVE       \
+  state[0] += a;          \
+  state[1] += rotl(b, 2); \
+  state[2] += c;          \
+  state[3] += d;          \
+  state[4] += e
 
 // The twenty schedule steps; step g yields W[4g..4g+3] in the vector v(g mod 8) and
 // stores it plus K. Each routine defines ZSHA1_LOAD(v, g, k) (words 0..15 from the
@@ -407,26 +423,23 @@ __attribute__((target("ssse3"))) void compress_ssse3(std::uint32_t state[5],
       _mm_xor_si128(_mm_xor_si128(v, w7), _mm_xor_si128(w4, _mm_alignr_epi8(w1, w2, 8)))); \
   ZSHA1_PUT(v, g, k)
   ZSHA1_ALL_STEPS;
-  std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
+  std::uint32_t a, b, c, d, e, f;
   for (std::size_t i = 0; i < count; ++i) {
+    ZSHA1_ENTER(ZSHA1_F_CH);
     const std::uint32_t* cur = wk[i & 1];
     in = i + 1 < count ? blocks + 64 * (i + 1) : blocks + 64 * i;
     out = wk[(i + 1) & 1];
 #define ZSHA1_WK(t) cur[t]
-    ZSHA1_TWENTY(ZSHA1_CH, 0, ZSHA1_STEP(0), ZSHA1_STEP(1), ZSHA1_STEP(2), ZSHA1_STEP(3),
-                 ZSHA1_STEP(4));
-    ZSHA1_TWENTY(ZSHA1_PARITY, 20, ZSHA1_STEP(5), ZSHA1_STEP(6), ZSHA1_STEP(7), ZSHA1_STEP(8),
-                 ZSHA1_STEP(9));
-    ZSHA1_TWENTY(ZSHA1_MAJ, 40, ZSHA1_STEP(10), ZSHA1_STEP(11), ZSHA1_STEP(12), ZSHA1_STEP(13),
-                 ZSHA1_STEP(14));
-    ZSHA1_TWENTY(ZSHA1_PARITY, 60, ZSHA1_STEP(15), ZSHA1_STEP(16), ZSHA1_STEP(17), ZSHA1_STEP(18),
-                 ZSHA1_STEP(19));
+    ZSHA1_TWENTY(ZSHA1_F_CH, ZSHA1_F_PARITY, 0, ZSHA1_STEP(0), ZSHA1_STEP(1), ZSHA1_STEP(2),
+                 ZSHA1_STEP(3), ZSHA1_STEP(4));
+    ZSHA1_TWENTY(ZSHA1_F_PARITY, ZSHA1_F_MAJ, 20, ZSHA1_STEP(5), ZSHA1_STEP(6), ZSHA1_STEP(7),
+                 ZSHA1_STEP(8), ZSHA1_STEP(9));
+    ZSHA1_TWENTY(ZSHA1_F_MAJ, ZSHA1_F_PARITY, 40, ZSHA1_STEP(10), ZSHA1_STEP(11), ZSHA1_STEP(12),
+                 ZSHA1_STEP(13), ZSHA1_STEP(14));
+    ZSHA1_TWENTY(ZSHA1_F_PARITY, ZSHA1_F_PARITY, 60, ZSHA1_STEP(15), ZSHA1_STEP(16), ZSHA1_STEP(17),
+                 ZSHA1_STEP(18), ZSHA1_STEP(19));
 #undef ZSHA1_WK
-    a = state[0] += a;
-    b = state[1] += b;
-    c = state[2] += c;
-    d = state[3] += d;
-    e = state[4] += e;
+    ZSHA1_LEAVE;
   }
 #undef ZSHA1_PUT
 #undef ZSHA1_LOAD
@@ -478,35 +491,32 @@ __attribute__((target("avx2,bmi,bmi2"))) void compress_avx2(std::uint32_t state[
                                        _mm256_xor_si256(w4, _mm256_alignr_epi8(w1, w2, 8)))); \
   ZSHA1_PUT(v, g, k)
   ZSHA1_ALL_STEPS;
-  std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
+  std::uint32_t a, b, c, d, e, f;
   for (std::size_t i = 0; i < count; i += 2) {
     const std::uint32_t* cur = wk[(i / 2) & 1];
     inA = i + 2 < count ? blocks + 64 * (i + 2) : blocks + 64 * i;
     inB = i + 3 < count ? blocks + 64 * (i + 3) : inA;
     out = wk[(i / 2 + 1) & 1];
+    ZSHA1_ENTER(ZSHA1_F_CH_ANDN);
 #define ZSHA1_WK(t) cur[(t) / 4 * 8 + (t) % 4]
-    ZSHA1_TWENTY(ZSHA1_CH_ANDN, 0, ZSHA1_STEP(0), , ZSHA1_STEP(1), , ZSHA1_STEP(2));
-    ZSHA1_TWENTY(ZSHA1_PARITY, 20, , ZSHA1_STEP(3), , ZSHA1_STEP(4), );
-    ZSHA1_TWENTY(ZSHA1_MAJ, 40, ZSHA1_STEP(5), , ZSHA1_STEP(6), , ZSHA1_STEP(7));
-    ZSHA1_TWENTY(ZSHA1_PARITY, 60, , ZSHA1_STEP(8), , ZSHA1_STEP(9), );
+    ZSHA1_TWENTY(ZSHA1_F_CH_ANDN, ZSHA1_F_PARITY, 0, ZSHA1_STEP(0), , ZSHA1_STEP(1), ,
+                 ZSHA1_STEP(2));
+    ZSHA1_TWENTY(ZSHA1_F_PARITY, ZSHA1_F_MAJ, 20, , ZSHA1_STEP(3), , ZSHA1_STEP(4), );
+    ZSHA1_TWENTY(ZSHA1_F_MAJ, ZSHA1_F_PARITY, 40, ZSHA1_STEP(5), , ZSHA1_STEP(6), , ZSHA1_STEP(7));
+    ZSHA1_TWENTY(ZSHA1_F_PARITY, ZSHA1_F_PARITY, 60, , ZSHA1_STEP(8), , ZSHA1_STEP(9), );
 #undef ZSHA1_WK
-    a = state[0] += a;
-    b = state[1] += b;
-    c = state[2] += c;
-    d = state[3] += d;
-    e = state[4] += e;
+    ZSHA1_LEAVE;
     if (i + 1 == count) break;
+    ZSHA1_ENTER(ZSHA1_F_CH_ANDN);
 #define ZSHA1_WK(t) cur[(t) / 4 * 8 + 4 + (t) % 4]
-    ZSHA1_TWENTY(ZSHA1_CH_ANDN, 0, ZSHA1_STEP(10), , ZSHA1_STEP(11), , ZSHA1_STEP(12));
-    ZSHA1_TWENTY(ZSHA1_PARITY, 20, , ZSHA1_STEP(13), , ZSHA1_STEP(14), );
-    ZSHA1_TWENTY(ZSHA1_MAJ, 40, ZSHA1_STEP(15), , ZSHA1_STEP(16), , ZSHA1_STEP(17));
-    ZSHA1_TWENTY(ZSHA1_PARITY, 60, , ZSHA1_STEP(18), , ZSHA1_STEP(19), );
+    ZSHA1_TWENTY(ZSHA1_F_CH_ANDN, ZSHA1_F_PARITY, 0, ZSHA1_STEP(10), , ZSHA1_STEP(11), ,
+                 ZSHA1_STEP(12));
+    ZSHA1_TWENTY(ZSHA1_F_PARITY, ZSHA1_F_MAJ, 20, , ZSHA1_STEP(13), , ZSHA1_STEP(14), );
+    ZSHA1_TWENTY(ZSHA1_F_MAJ, ZSHA1_F_PARITY, 40, ZSHA1_STEP(15), , ZSHA1_STEP(16), ,
+                 ZSHA1_STEP(17));
+    ZSHA1_TWENTY(ZSHA1_F_PARITY, ZSHA1_F_PARITY, 60, , ZSHA1_STEP(18), , ZSHA1_STEP(19), );
 #undef ZSHA1_WK
-    a = state[0] += a;
-    b = state[1] += b;
-    c = state[2] += c;
-    d = state[3] += d;
-    e = state[4] += e;
+    ZSHA1_LEAVE;
   }
 #undef ZSHA1_PUT
 #undef ZSHA1_LOAD
@@ -514,10 +524,13 @@ __attribute__((target("avx2,bmi,bmi2"))) void compress_avx2(std::uint32_t state[
 #undef ZSHA1_LATE
 }
 
-#undef ZSHA1_CH
-#undef ZSHA1_CH_ANDN
-#undef ZSHA1_PARITY
-#undef ZSHA1_MAJ
+#undef ZSHA1_ROUND
+#undef ZSHA1_F_CH
+#undef ZSHA1_F_CH_ANDN
+#undef ZSHA1_F_PARITY
+#undef ZSHA1_F_MAJ
+#undef ZSHA1_ENTER
+#undef ZSHA1_LEAVE
 #undef ZSHA1_TWENTY
 #undef ZSHA1_K_VECTORS
 #undef ZSHA1_ALL_STEPS
