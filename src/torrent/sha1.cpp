@@ -275,7 +275,11 @@ __attribute__((target("sha,sse4.1"))) void compress_shani(std::uint32_t state[5]
 // (expand each term of the definition once more; the pairs cancel), whose nearest term is
 // six words back, so a group of four has no inner dependency.
 //
-// The rounds, reading W[t] + K[t] through ZSHA1_WK(t), which each routine defines.
+// The rounds, reading W[t] + K[t] from wq[ZSHA1_WK(t) - ZSHA1_WK_BASE(t)]: each routine
+// defines where word t sits in its buffer (ZSHA1_WK) and, for each twenty rounds, a base
+// near the middle of their words, so that every read has a one-byte displacement; the
+// empty asm keeps the compiler from folding the base back into the buffer's start. The
+// rounds' code is then small enough for the processor's decoded-instruction cache.
 // They are written for few instructions per round, since the rounds issue most of the
 // work: round t also computes f, the boolean function of round t + 1, whose inputs are
 // all known one round early, and the slot holding SHA-1's b is kept already rotated
@@ -284,10 +288,10 @@ __attribute__((target("sha,sse4.1"))) void compress_shani(std::uint32_t state[5]
 //
 // On entry to round t the slots (a, b, c, d, e) hold a_t, rotl(b_t, 30), c_t, d_t, e_t, and
 // f holds the round's function of (b_t, c_t, d_t). NF is the function of round t + 1.
-#define ZSHA1_ROUND(a, b, c, d, e, t, NF) \
-  e += ZSHA1_WK(t) + f;                   \
-  e += rotl(a, 5);                        \
-  f = NF(a, b, c);                        \
+#define ZSHA1_ROUND(a, b, c, d, e, t, NF)      \
+  e += wq[ZSHA1_WK(t) - ZSHA1_WK_BASE(t)] + f; \
+  e += rotl(a, 5);                             \
+  f = NF(a, b, c);                             \
   a = rotl(a, 30)
 // Choose, (x & y) | (~x & z): the halves have no bit in common, so they may be added.
 #define ZSHA1_F_CH(x, y, z) (z ^ (x & (y ^ z)))
@@ -299,6 +303,8 @@ __attribute__((target("sha,sse4.1"))) void compress_shani(std::uint32_t state[5]
 // F, the last one preparing NF for the next twenty, and the statement hN after every
 // fourth round.
 #define ZSHA1_TWENTY(F, NF, t, h0, h1, h2, h3, h4) \
+  wq = cur + ZSHA1_WK_BASE(t);                     \
+  __asm__("" : "+r"(wq));                          \
   ZSHA1_ROUND(a, b, c, d, e, (t) + 0, F);          \
   ZSHA1_ROUND(e, a, b, c, d, (t) + 1, F);          \
   ZSHA1_ROUND(d, e, a, b, c, (t) + 2, F);          \
@@ -427,9 +433,11 @@ __attribute__((target("ssse3"))) void compress_ssse3(std::uint32_t state[5],
   for (std::size_t i = 0; i < count; ++i) {
     ZSHA1_ENTER(ZSHA1_F_CH);
     const std::uint32_t* cur = wk[i & 1];
+    const std::uint32_t* wq;
     in = i + 1 < count ? blocks + 64 * (i + 1) : blocks + 64 * i;
     out = wk[(i + 1) & 1];
-#define ZSHA1_WK(t) cur[t]
+#define ZSHA1_WK(t) (t)
+#define ZSHA1_WK_BASE(t) ((t) / 20 * 20 + 8)
     ZSHA1_TWENTY(ZSHA1_F_CH, ZSHA1_F_PARITY, 0, ZSHA1_STEP(0), ZSHA1_STEP(1), ZSHA1_STEP(2),
                  ZSHA1_STEP(3), ZSHA1_STEP(4));
     ZSHA1_TWENTY(ZSHA1_F_PARITY, ZSHA1_F_MAJ, 20, ZSHA1_STEP(5), ZSHA1_STEP(6), ZSHA1_STEP(7),
@@ -439,6 +447,7 @@ __attribute__((target("ssse3"))) void compress_ssse3(std::uint32_t state[5],
     ZSHA1_TWENTY(ZSHA1_F_PARITY, ZSHA1_F_PARITY, 60, ZSHA1_STEP(15), ZSHA1_STEP(16), ZSHA1_STEP(17),
                  ZSHA1_STEP(18), ZSHA1_STEP(19));
 #undef ZSHA1_WK
+#undef ZSHA1_WK_BASE
     ZSHA1_LEAVE;
   }
 #undef ZSHA1_PUT
@@ -494,21 +503,25 @@ __attribute__((target("avx2,bmi,bmi2"))) void compress_avx2(std::uint32_t state[
   std::uint32_t a, b, c, d, e, f;
   for (std::size_t i = 0; i < count; i += 2) {
     const std::uint32_t* cur = wk[(i / 2) & 1];
+    const std::uint32_t* wq;
     inA = i + 2 < count ? blocks + 64 * (i + 2) : blocks + 64 * i;
     inB = i + 3 < count ? blocks + 64 * (i + 3) : inA;
     out = wk[(i / 2 + 1) & 1];
     ZSHA1_ENTER(ZSHA1_F_CH_ANDN);
-#define ZSHA1_WK(t) cur[(t) / 4 * 8 + (t) % 4]
+#define ZSHA1_WK(t) ((t) / 4 * 8 + (t) % 4)
+#define ZSHA1_WK_BASE(t) ((t) / 20 * 40 + 16)
     ZSHA1_TWENTY(ZSHA1_F_CH_ANDN, ZSHA1_F_PARITY, 0, ZSHA1_STEP(0), , ZSHA1_STEP(1), ,
                  ZSHA1_STEP(2));
     ZSHA1_TWENTY(ZSHA1_F_PARITY, ZSHA1_F_MAJ, 20, , ZSHA1_STEP(3), , ZSHA1_STEP(4), );
     ZSHA1_TWENTY(ZSHA1_F_MAJ, ZSHA1_F_PARITY, 40, ZSHA1_STEP(5), , ZSHA1_STEP(6), , ZSHA1_STEP(7));
     ZSHA1_TWENTY(ZSHA1_F_PARITY, ZSHA1_F_PARITY, 60, , ZSHA1_STEP(8), , ZSHA1_STEP(9), );
 #undef ZSHA1_WK
+#undef ZSHA1_WK_BASE
     ZSHA1_LEAVE;
     if (i + 1 == count) break;
     ZSHA1_ENTER(ZSHA1_F_CH_ANDN);
-#define ZSHA1_WK(t) cur[(t) / 4 * 8 + 4 + (t) % 4]
+#define ZSHA1_WK(t) ((t) / 4 * 8 + 4 + (t) % 4)
+#define ZSHA1_WK_BASE(t) ((t) / 20 * 40 + 16)
     ZSHA1_TWENTY(ZSHA1_F_CH_ANDN, ZSHA1_F_PARITY, 0, ZSHA1_STEP(10), , ZSHA1_STEP(11), ,
                  ZSHA1_STEP(12));
     ZSHA1_TWENTY(ZSHA1_F_PARITY, ZSHA1_F_MAJ, 20, , ZSHA1_STEP(13), , ZSHA1_STEP(14), );
@@ -516,6 +529,7 @@ __attribute__((target("avx2,bmi,bmi2"))) void compress_avx2(std::uint32_t state[
                  ZSHA1_STEP(17));
     ZSHA1_TWENTY(ZSHA1_F_PARITY, ZSHA1_F_PARITY, 60, , ZSHA1_STEP(18), , ZSHA1_STEP(19), );
 #undef ZSHA1_WK
+#undef ZSHA1_WK_BASE
     ZSHA1_LEAVE;
   }
 #undef ZSHA1_PUT
