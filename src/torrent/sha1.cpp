@@ -291,18 +291,14 @@ __attribute__((target("sha,sse4.1"))) void compress_shani(std::uint32_t state[5]
 #define ZSHA1_ROUND(a, b, c, d, e, t, NF)      \
   e += wq[ZSHA1_WK(t) - ZSHA1_WK_BASE(t)] + f; \
   e += rotl(a, 5);                             \
-  NF(f, a, b, c);                              \
+  f = NF(a, b, c);                             \
   a = rotl(a, 30)
 // Choose, (x & y) | (~x & z): the halves have no bit in common, so they may be added.
-#define ZSHA1_F_CH(f, x, y, z) f = (z ^ (x & (y ^ z)))
-#define ZSHA1_F_CH_ANDN(f, x, y, z) f = ((~x & z) + (x & y))
-// f = x ^ y ^ z built in a copy of x, which is dead afterwards: left alone, the compiler
-// builds it from y, which stays live, and copies a register every round.
-#define ZSHA1_F_PARITY(f, x, y, z) \
-  f = x;                           \
-  __asm__("xorl %1, %0\n\txorl %2, %0" : "+r"(f) : "r"(y), "r"(z) : "cc")
+#define ZSHA1_F_CH(x, y, z) (z ^ (x & (y ^ z)))
+#define ZSHA1_F_CH_ANDN(x, y, z) ((~x & z) + (x & y))
+#define ZSHA1_F_PARITY(x, y, z) (x ^ y ^ z)
 // Majority, (x & y) | (z & (x ^ y)), disjoint halves again.
-#define ZSHA1_F_MAJ(f, x, y, z) f = ((x & y) + (z & (x ^ y)))
+#define ZSHA1_F_MAJ(x, y, z) ((x & y) + (z & (x ^ y)))
 // Twenty rounds from t (a multiple of 20, so the names come back to a..e) with function
 // F, the last one preparing NF for the next twenty, and the statement hN after every
 // fourth round.
@@ -337,7 +333,7 @@ __attribute__((target("sha,sse4.1"))) void compress_shani(std::uint32_t state[5]
 // Slots and f from the state before a block, and the state updated after it.
 #define ZSHA1_ENTER(CH)                                                           \
   a = state[0], b = rotl(state[1], 30), c = state[2], d = state[3], e = state[4], \
-  CH(f, state[1], state[2], state[3])
+  f = CH(state[1], state[2], state[3])
 #define ZSHA1_LEAVE       \
   state[0] += a;          \
   state[1] += rotl(b, 2); \
