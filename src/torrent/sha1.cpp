@@ -283,8 +283,10 @@ __attribute__((target("sha,sse4.1"))) void compress_shani(std::uint32_t state[5]
 // They are written for few instructions per round, since the rounds issue most of the
 // work: round t also computes f, the boolean function of round t + 1, whose inputs are
 // all known one round early, and the slot holding SHA-1's b is kept already rotated
-// (rotl(b, 30), which is the next round's c). Then the newest word a is rotated once into
-// a copy and its register can take f, so no register copies are needed.
+// (rotl(b, 30), which is the next round's c), so the newest word a is rotated once, with
+// no separate rotation of b in the next round. (Building f in a's register by hand, with
+// asm, saves a register copy per round but measured slower: it ties the compiler's
+// scheduling.)
 //
 // On entry to round t the slots (a, b, c, d, e) hold a_t, rotl(b_t, 30), c_t, d_t, e_t, and
 // f holds the round's function of (b_t, c_t, d_t). NF is the function of round t + 1.
