@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 constexpr std::size_t kLargeBuffer = std::size_t{8} << 20;
 // A large file is read in steps of this size: each step's part of the buffer is
 // zero-filled (the vector's own resize) just before the bytes land in it, while it is
-// still in the cache.
-constexpr std::size_t kReadStep = std::size_t{2} << 20;
+// still in the processor's cache (256 KiB measured best on a 1 GiB file).
+constexpr std::size_t kReadStep = std::size_t{256} << 10;
 
 std::vector<std::uint8_t> read_file_bytes(const std::string& path) {
   const fs::path native = to_native_path(path);
