@@ -78,7 +78,15 @@ void BM_Sha1Digest(benchmark::State& state) {
 
 void BM_Sha1Portable(benchmark::State& state) {
   const auto& b = buffer();
-  for (auto _ : state) benchmark::DoNotOptimize(sha1_detail::sha1_digest_portable(b));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(sha1_detail::sha1_digest_on(sha1_detail::Sha1Path::Portable, b));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * b.size()));
+}
+
+void run_path(benchmark::State& state, sha1_detail::Sha1Path path) {
+  const auto& b = buffer();
+  for (auto _ : state) benchmark::DoNotOptimize(sha1_detail::sha1_digest_on(path, b));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * b.size()));
 }
 
@@ -143,10 +151,18 @@ void print_ratio(const RatioReporter& r, const char* what, const char* of, const
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // Each vector path this processor supports, alone.
+  for (const auto path : zenthra::sha1_detail::sha1_supported_paths()) {
+    if (path == zenthra::sha1_detail::Sha1Path::Portable) continue;
+    benchmark::RegisterBenchmark(
+        (std::string("BM_Sha1Path/") + zenthra::sha1_detail::sha1_path_name(path)).c_str(),
+        [path](benchmark::State& state) { zenthra::run_path(state, path); })
+        ->Unit(benchmark::kMillisecond);
+  }
   zenthra::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nSHA instructions used: %s\n",
-              zenthra::sha1_detail::sha1_has_fast_path() ? "yes" : "no (portable path)");
+  std::printf("\nSHA-1 path used: %s\n",
+              zenthra::sha1_detail::sha1_path_name(zenthra::sha1_detail::sha1_best_path()));
   zenthra::print_ratio(reporter, "sha1_digest / OpenSSL SHA-1 (64 MiB)", "BM_Sha1Digest",
                        "BM_OpenSslSha1");
   zenthra::print_ratio(reporter, "portable path / OpenSSL SHA-1 (64 MiB)", "BM_Sha1Portable",

@@ -261,6 +261,317 @@ __attribute__((target("sha,sse4.1"))) void compress_shani(std::uint32_t state[5]
   state[4] = static_cast<std::uint32_t>(_mm_extract_epi32(e0, 3));
 }
 
+// Without the SHA instructions the rounds stay scalar, but the message schedule runs in
+// vector lanes, four words at a time, and is stored as W[t] + K[t] ahead of the rounds
+// that consume it. The schedule of the next block (or pair of blocks) is computed
+// between the rounds of the current one: the rounds are one long chain of dependent
+// additions and rotations, which leaves the vector units idle.
+//
+// W[16..31] follow the definition, W[t] = rotl1(W[t-3] ^ W[t-8] ^ W[t-14] ^ W[t-16]). The
+// fourth word of a group needs the first word of the same group (t-3), so it is computed
+// with that term left out and corrected afterwards: rotl1(x ^ W[t]) = rotl1(x) ^
+// rotl1(W[t]), and W[t] = rotl1(first lane before the rotation).
+// W[32..79] use the equivalent form W[t] = rotl2(W[t-6] ^ W[t-16] ^ W[t-28] ^ W[t-32])
+// (expand each term of the definition once more; the pairs cancel), whose nearest term is
+// six words back, so a group of four has no inner dependency.
+//
+// The rounds, reading W[t] + K[t] from wq[ZSHA1_WK(t) - ZSHA1_WK_BASE(t)]: each routine
+// defines where word t sits in its buffer (ZSHA1_WK) and, for each twenty rounds, a base
+// near the middle of their words, so that every read has a one-byte displacement; the
+// empty asm keeps the compiler from folding the base back into the buffer's start. The
+// rounds' code is then small enough for the processor's decoded-instruction cache.
+// They are written for few instructions per round, since the rounds issue most of the
+// work: round t also computes f, the boolean function of round t + 1, whose inputs are
+// all known one round early, and the slot holding SHA-1's b is kept already rotated
+// (rotl(b, 30), which is the next round's c), so the newest word a is rotated once, with
+// no separate rotation of b in the next round. (Building f in a's register by hand, with
+// asm, saves a register copy per round but measured slower: it ties the compiler's
+// scheduling.)
+//
+// On entry to round t the slots (a, b, c, d, e) hold a_t, rotl(b_t, 30), c_t, d_t, e_t, and
+// f holds the round's function of (b_t, c_t, d_t). NF is the function of round t + 1.
+#define ZSHA1_ROUND(a, b, c, d, e, t, NF)      \
+  e += wq[ZSHA1_WK(t) - ZSHA1_WK_BASE(t)] + f; \
+  e += rotl(a, 5);                             \
+  f = NF(a, b, c);                             \
+  a = rotl(a, 30)
+// Choose, (x & y) | (~x & z): the halves have no bit in common, so they may be added.
+#define ZSHA1_F_CH(x, y, z) (z ^ (x & (y ^ z)))
+#define ZSHA1_F_CH_ANDN(x, y, z) ((~x & z) + (x & y))
+#define ZSHA1_F_PARITY(x, y, z) (x ^ y ^ z)
+// Majority, (x & y) | (z & (x ^ y)), disjoint halves again.
+#define ZSHA1_F_MAJ(x, y, z) ((x & y) + (z & (x ^ y)))
+// Twenty rounds from t (a multiple of 20, so the names come back to a..e) with function
+// F, the last one preparing NF for the next twenty, and the statement hN after every
+// fourth round.
+#define ZSHA1_TWENTY(F, NF, t, h0, h1, h2, h3, h4) \
+  wq = cur + ZSHA1_WK_BASE(t);                     \
+  __asm__("" : "+r"(wq));                          \
+  ZSHA1_ROUND(a, b, c, d, e, (t) + 0, F);          \
+  ZSHA1_ROUND(e, a, b, c, d, (t) + 1, F);          \
+  ZSHA1_ROUND(d, e, a, b, c, (t) + 2, F);          \
+  ZSHA1_ROUND(c, d, e, a, b, (t) + 3, F);          \
+  h0;                                              \
+  ZSHA1_ROUND(b, c, d, e, a, (t) + 4, F);          \
+  ZSHA1_ROUND(a, b, c, d, e, (t) + 5, F);          \
+  ZSHA1_ROUND(e, a, b, c, d, (t) + 6, F);          \
+  ZSHA1_ROUND(d, e, a, b, c, (t) + 7, F);          \
+  h1;                                              \
+  ZSHA1_ROUND(c, d, e, a, b, (t) + 8, F);          \
+  ZSHA1_ROUND(b, c, d, e, a, (t) + 9, F);          \
+  ZSHA1_ROUND(a, b, c, d, e, (t) + 10, F);         \
+  ZSHA1_ROUND(e, a, b, c, d, (t) + 11, F);         \
+  h2;                                              \
+  ZSHA1_ROUND(d, e, a, b, c, (t) + 12, F);         \
+  ZSHA1_ROUND(c, d, e, a, b, (t) + 13, F);         \
+  ZSHA1_ROUND(b, c, d, e, a, (t) + 14, F);         \
+  ZSHA1_ROUND(a, b, c, d, e, (t) + 15, F);         \
+  h3;                                              \
+  ZSHA1_ROUND(e, a, b, c, d, (t) + 16, F);         \
+  ZSHA1_ROUND(d, e, a, b, c, (t) + 17, F);         \
+  ZSHA1_ROUND(c, d, e, a, b, (t) + 18, F);         \
+  ZSHA1_ROUND(b, c, d, e, a, (t) + 19, NF);        \
+  h4
+// Slots and f from the state before a block, and the state updated after it.
+#define ZSHA1_ENTER(CH)                                                           \
+  a = state[0], b = rotl(state[1], 30), c = state[2], d = state[3], e = state[4], \
+  f = CH(state[1], state[2], state[3])
+#define ZSHA1_LEAVE       \
+  state[0] += a;          \
+  state[1] += rotl(b, 2); \
+  state[2] += c;          \
+  state[3] += d;          \
+  state[4] += e
+
+// The twenty schedule steps; step g yields W[4g..4g+3] in the vector v(g mod 8) and
+// stores it plus K. Each routine defines ZSHA1_LOAD(v, g, k) (words 0..15 from the
+// block), ZSHA1_EARLY(v, w4, w3, w2, w1, g, k) (16..31 from the groups 4..1 back) and
+// ZSHA1_LATE(v, w7, w4, w2, w1, g, k) (32..79; v holds the group 8 back on entry).
+#define ZSHA1_STEP_0 ZSHA1_LOAD(v0, 0, k0)
+#define ZSHA1_STEP_1 ZSHA1_LOAD(v1, 1, k0)
+#define ZSHA1_STEP_2 ZSHA1_LOAD(v2, 2, k0)
+#define ZSHA1_STEP_3 ZSHA1_LOAD(v3, 3, k0)
+#define ZSHA1_STEP_4 ZSHA1_EARLY(v4, v0, v1, v2, v3, 4, k0)
+#define ZSHA1_STEP_5 ZSHA1_EARLY(v5, v1, v2, v3, v4, 5, k1)
+#define ZSHA1_STEP_6 ZSHA1_EARLY(v6, v2, v3, v4, v5, 6, k1)
+#define ZSHA1_STEP_7 ZSHA1_EARLY(v7, v3, v4, v5, v6, 7, k1)
+#define ZSHA1_STEP_8 ZSHA1_LATE(v0, v1, v4, v6, v7, 8, k1)
+#define ZSHA1_STEP_9 ZSHA1_LATE(v1, v2, v5, v7, v0, 9, k1)
+#define ZSHA1_STEP_10 ZSHA1_LATE(v2, v3, v6, v0, v1, 10, k2)
+#define ZSHA1_STEP_11 ZSHA1_LATE(v3, v4, v7, v1, v2, 11, k2)
+#define ZSHA1_STEP_12 ZSHA1_LATE(v4, v5, v0, v2, v3, 12, k2)
+#define ZSHA1_STEP_13 ZSHA1_LATE(v5, v6, v1, v3, v4, 13, k2)
+#define ZSHA1_STEP_14 ZSHA1_LATE(v6, v7, v2, v4, v5, 14, k2)
+#define ZSHA1_STEP_15 ZSHA1_LATE(v7, v0, v3, v5, v6, 15, k3)
+#define ZSHA1_STEP_16 ZSHA1_LATE(v0, v1, v4, v6, v7, 16, k3)
+#define ZSHA1_STEP_17 ZSHA1_LATE(v1, v2, v5, v7, v0, 17, k3)
+#define ZSHA1_STEP_18 ZSHA1_LATE(v2, v3, v6, v0, v1, 18, k3)
+#define ZSHA1_STEP_19 ZSHA1_LATE(v3, v4, v7, v1, v2, 19, k3)
+#define ZSHA1_STEP(g) ZSHA1_STEP_##g
+#define ZSHA1_ALL_STEPS \
+  ZSHA1_STEP(0);        \
+  ZSHA1_STEP(1);        \
+  ZSHA1_STEP(2);        \
+  ZSHA1_STEP(3);        \
+  ZSHA1_STEP(4);        \
+  ZSHA1_STEP(5);        \
+  ZSHA1_STEP(6);        \
+  ZSHA1_STEP(7);        \
+  ZSHA1_STEP(8);        \
+  ZSHA1_STEP(9);        \
+  ZSHA1_STEP(10);       \
+  ZSHA1_STEP(11);       \
+  ZSHA1_STEP(12);       \
+  ZSHA1_STEP(13);       \
+  ZSHA1_STEP(14);       \
+  ZSHA1_STEP(15);       \
+  ZSHA1_STEP(16);       \
+  ZSHA1_STEP(17);       \
+  ZSHA1_STEP(18);       \
+  ZSHA1_STEP(19)
+
+#define ZSHA1_K_VECTORS(set1)                         \
+  const auto k0 = set1(static_cast<int>(0x5A827999)); \
+  const auto k1 = set1(static_cast<int>(0x6ED9EBA1)); \
+  const auto k2 = set1(static_cast<int>(0x8F1BBCDC)); \
+  const auto k3 = set1(static_cast<int>(0xCA62C1D6))
+
+// SSSE3: one block at a time, the schedule of block i + 1 computed during the rounds of
+// block i (on the last block, a harmless second schedule of the same block).
+template <int C>
+__attribute__((target("ssse3"), always_inline)) inline __m128i rotl_epi32(__m128i x) {
+  return _mm_or_si128(_mm_slli_epi32(x, C), _mm_srli_epi32(x, 32 - C));
+}
+
+__attribute__((target("ssse3"))) void compress_ssse3(std::uint32_t state[5],
+                                                     const std::uint8_t* blocks,
+                                                     std::size_t count) {
+  if (count == 0) return;
+  alignas(16) std::uint32_t wk[2][80];
+  const __m128i byteSwap = _mm_set_epi8(12, 13, 14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3);
+  ZSHA1_K_VECTORS(_mm_set1_epi32);
+  __m128i v0, v1, v2, v3, v4, v5, v6, v7;
+  const std::uint8_t* in = blocks;
+  std::uint32_t* out = wk[0];
+#define ZSHA1_PUT(v, g, k) \
+  _mm_store_si128(reinterpret_cast<__m128i*>(out + 4 * (g)), _mm_add_epi32(v, k))
+#define ZSHA1_LOAD(v, g, k)                                                              \
+  v = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * (g))), \
+                       byteSwap);                                                        \
+  ZSHA1_PUT(v, g, k)
+#define ZSHA1_EARLY(v, w4, w3, w2, w1, g, k)                                       \
+  do {                                                                             \
+    const __m128i x = _mm_xor_si128(_mm_xor_si128(w4, _mm_alignr_epi8(w3, w4, 8)), \
+                                    _mm_xor_si128(w2, _mm_srli_si128(w1, 4)));     \
+    v = _mm_xor_si128(rotl_epi32<1>(x), rotl_epi32<2>(_mm_slli_si128(x, 12)));     \
+    ZSHA1_PUT(v, g, k);                                                            \
+  } while (0)
+#define ZSHA1_LATE(v, w7, w4, w2, w1, g, k)                                                \
+  v = rotl_epi32<2>(                                                                       \
+      _mm_xor_si128(_mm_xor_si128(v, w7), _mm_xor_si128(w4, _mm_alignr_epi8(w1, w2, 8)))); \
+  ZSHA1_PUT(v, g, k)
+  ZSHA1_ALL_STEPS;
+  std::uint32_t a, b, c, d, e, f;
+  for (std::size_t i = 0; i < count; ++i) {
+    ZSHA1_ENTER(ZSHA1_F_CH);
+    const std::uint32_t* cur = wk[i & 1];
+    const std::uint32_t* wq;
+    in = i + 1 < count ? blocks + 64 * (i + 1) : blocks + 64 * i;
+    out = wk[(i + 1) & 1];
+#define ZSHA1_WK(t) (t)
+#define ZSHA1_WK_BASE(t) ((t) / 20 * 20 + 8)
+    ZSHA1_TWENTY(ZSHA1_F_CH, ZSHA1_F_PARITY, 0, ZSHA1_STEP(0), ZSHA1_STEP(1), ZSHA1_STEP(2),
+                 ZSHA1_STEP(3), ZSHA1_STEP(4));
+    ZSHA1_TWENTY(ZSHA1_F_PARITY, ZSHA1_F_MAJ, 20, ZSHA1_STEP(5), ZSHA1_STEP(6), ZSHA1_STEP(7),
+                 ZSHA1_STEP(8), ZSHA1_STEP(9));
+    ZSHA1_TWENTY(ZSHA1_F_MAJ, ZSHA1_F_PARITY, 40, ZSHA1_STEP(10), ZSHA1_STEP(11), ZSHA1_STEP(12),
+                 ZSHA1_STEP(13), ZSHA1_STEP(14));
+    ZSHA1_TWENTY(ZSHA1_F_PARITY, ZSHA1_F_PARITY, 60, ZSHA1_STEP(15), ZSHA1_STEP(16), ZSHA1_STEP(17),
+                 ZSHA1_STEP(18), ZSHA1_STEP(19));
+#undef ZSHA1_WK
+#undef ZSHA1_WK_BASE
+    ZSHA1_LEAVE;
+  }
+#undef ZSHA1_PUT
+#undef ZSHA1_LOAD
+#undef ZSHA1_EARLY
+#undef ZSHA1_LATE
+}
+
+// AVX2: two blocks per schedule, one in each 128-bit half of the 256-bit lanes (the
+// shifts and byte alignments used work within each half). Group g of the pair is stored
+// as 8 words: block A's W + K for 4g..4g+3, then block B's. The schedule of the next pair
+// is computed during the 160 rounds of this one, one step every eight rounds. With an odd
+// count the last pair's B half repeats block A and is never used.
+template <int C>
+__attribute__((target("avx2"), always_inline)) inline __m256i rotl_epi32x2(__m256i x) {
+  return _mm256_or_si256(_mm256_slli_epi32(x, C), _mm256_srli_epi32(x, 32 - C));
+}
+
+__attribute__((target("avx2,bmi,bmi2"))) void compress_avx2(std::uint32_t state[5],
+                                                            const std::uint8_t* blocks,
+                                                            std::size_t count) {
+  if (count == 0) return;
+  alignas(32) std::uint32_t wk[2][160];
+  const __m256i byteSwap = _mm256_set_epi8(12, 13, 14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3, 12,
+                                           13, 14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3);
+  ZSHA1_K_VECTORS(_mm256_set1_epi32);
+  __m256i v0, v1, v2, v3, v4, v5, v6, v7;
+  const std::uint8_t* inA = blocks;
+  const std::uint8_t* inB = count > 1 ? blocks + 64 : blocks;
+  std::uint32_t* out = wk[0];
+#define ZSHA1_PUT(v, g, k) \
+  _mm256_store_si256(reinterpret_cast<__m256i*>(out + 8 * (g)), _mm256_add_epi32(v, k))
+#define ZSHA1_LOAD(v, g, k)                                                       \
+  v = _mm256_shuffle_epi8(                                                        \
+      _mm256_inserti128_si256(                                                    \
+          _mm256_castsi128_si256(                                                 \
+              _mm_loadu_si128(reinterpret_cast<const __m128i*>(inA + 16 * (g)))), \
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(inB + 16 * (g))), 1),  \
+      byteSwap);                                                                  \
+  ZSHA1_PUT(v, g, k)
+#define ZSHA1_EARLY(v, w4, w3, w2, w1, g, k)                                                \
+  do {                                                                                      \
+    const __m256i x = _mm256_xor_si256(_mm256_xor_si256(w4, _mm256_alignr_epi8(w3, w4, 8)), \
+                                       _mm256_xor_si256(w2, _mm256_srli_si256(w1, 4)));     \
+    v = _mm256_xor_si256(rotl_epi32x2<1>(x), rotl_epi32x2<2>(_mm256_slli_si256(x, 12)));    \
+    ZSHA1_PUT(v, g, k);                                                                     \
+  } while (0)
+#define ZSHA1_LATE(v, w7, w4, w2, w1, g, k)                                                   \
+  v = rotl_epi32x2<2>(_mm256_xor_si256(_mm256_xor_si256(v, w7),                               \
+                                       _mm256_xor_si256(w4, _mm256_alignr_epi8(w1, w2, 8)))); \
+  ZSHA1_PUT(v, g, k)
+  ZSHA1_ALL_STEPS;
+  std::uint32_t a, b, c, d, e, f;
+  for (std::size_t i = 0; i < count; i += 2) {
+    const std::uint32_t* cur = wk[(i / 2) & 1];
+    const std::uint32_t* wq;
+    inA = i + 2 < count ? blocks + 64 * (i + 2) : blocks + 64 * i;
+    inB = i + 3 < count ? blocks + 64 * (i + 3) : inA;
+    out = wk[(i / 2 + 1) & 1];
+    ZSHA1_ENTER(ZSHA1_F_CH_ANDN);
+#define ZSHA1_WK(t) ((t) / 4 * 8 + (t) % 4)
+#define ZSHA1_WK_BASE(t) ((t) / 20 * 40 + 16)
+    ZSHA1_TWENTY(ZSHA1_F_CH_ANDN, ZSHA1_F_PARITY, 0, ZSHA1_STEP(0), , ZSHA1_STEP(1), ,
+                 ZSHA1_STEP(2));
+    ZSHA1_TWENTY(ZSHA1_F_PARITY, ZSHA1_F_MAJ, 20, , ZSHA1_STEP(3), , ZSHA1_STEP(4), );
+    ZSHA1_TWENTY(ZSHA1_F_MAJ, ZSHA1_F_PARITY, 40, ZSHA1_STEP(5), , ZSHA1_STEP(6), , ZSHA1_STEP(7));
+    ZSHA1_TWENTY(ZSHA1_F_PARITY, ZSHA1_F_PARITY, 60, , ZSHA1_STEP(8), , ZSHA1_STEP(9), );
+#undef ZSHA1_WK
+#undef ZSHA1_WK_BASE
+    ZSHA1_LEAVE;
+    if (i + 1 == count) break;
+    ZSHA1_ENTER(ZSHA1_F_CH_ANDN);
+#define ZSHA1_WK(t) ((t) / 4 * 8 + 4 + (t) % 4)
+#define ZSHA1_WK_BASE(t) ((t) / 20 * 40 + 16)
+    ZSHA1_TWENTY(ZSHA1_F_CH_ANDN, ZSHA1_F_PARITY, 0, ZSHA1_STEP(10), , ZSHA1_STEP(11), ,
+                 ZSHA1_STEP(12));
+    ZSHA1_TWENTY(ZSHA1_F_PARITY, ZSHA1_F_MAJ, 20, , ZSHA1_STEP(13), , ZSHA1_STEP(14), );
+    ZSHA1_TWENTY(ZSHA1_F_MAJ, ZSHA1_F_PARITY, 40, ZSHA1_STEP(15), , ZSHA1_STEP(16), ,
+                 ZSHA1_STEP(17));
+    ZSHA1_TWENTY(ZSHA1_F_PARITY, ZSHA1_F_PARITY, 60, , ZSHA1_STEP(18), , ZSHA1_STEP(19), );
+#undef ZSHA1_WK
+#undef ZSHA1_WK_BASE
+    ZSHA1_LEAVE;
+  }
+#undef ZSHA1_PUT
+#undef ZSHA1_LOAD
+#undef ZSHA1_EARLY
+#undef ZSHA1_LATE
+}
+
+#undef ZSHA1_ROUND
+#undef ZSHA1_F_CH
+#undef ZSHA1_F_CH_ANDN
+#undef ZSHA1_F_PARITY
+#undef ZSHA1_F_MAJ
+#undef ZSHA1_ENTER
+#undef ZSHA1_LEAVE
+#undef ZSHA1_TWENTY
+#undef ZSHA1_K_VECTORS
+#undef ZSHA1_ALL_STEPS
+#undef ZSHA1_STEP
+#undef ZSHA1_STEP_0
+#undef ZSHA1_STEP_1
+#undef ZSHA1_STEP_2
+#undef ZSHA1_STEP_3
+#undef ZSHA1_STEP_4
+#undef ZSHA1_STEP_5
+#undef ZSHA1_STEP_6
+#undef ZSHA1_STEP_7
+#undef ZSHA1_STEP_8
+#undef ZSHA1_STEP_9
+#undef ZSHA1_STEP_10
+#undef ZSHA1_STEP_11
+#undef ZSHA1_STEP_12
+#undef ZSHA1_STEP_13
+#undef ZSHA1_STEP_14
+#undef ZSHA1_STEP_15
+#undef ZSHA1_STEP_16
+#undef ZSHA1_STEP_17
+#undef ZSHA1_STEP_18
+#undef ZSHA1_STEP_19
+
 bool cpu_has_sha() {
   unsigned a = 0, b = 0, c = 0, d = 0;
   if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
@@ -270,20 +581,75 @@ bool cpu_has_sha() {
   return ssse3 && sse41 && sha;
 }
 
+// Whether the processor (and, for AVX2, the operating system's saving of the 256-bit
+// registers) allows a path.
+bool cpu_supports(Sha1Path path) {
+  __builtin_cpu_init();
+  switch (path) {
+    case Sha1Path::Portable:
+      return true;
+    case Sha1Path::Ssse3:
+      return __builtin_cpu_supports("ssse3");
+    case Sha1Path::Avx2:
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+             __builtin_cpu_supports("bmi2");
+    case Sha1Path::ShaNi:
+      return cpu_has_sha();
+  }
+  return false;
+}
+
 #endif  // ZENTHRA_SHA1_X86
 
-CompressFn fast_compress() {
+// Asked of the processor once per path and process.
+bool path_supported(Sha1Path path) {
 #if ZENTHRA_SHA1_X86
-  static const CompressFn fn = cpu_has_sha() ? &compress_shani : nullptr;
-  return fn;
+  static const bool supported[4] = {true, cpu_supports(Sha1Path::Ssse3),
+                                    cpu_supports(Sha1Path::Avx2), cpu_supports(Sha1Path::ShaNi)};
+  const int i = static_cast<int>(path);
+  return i >= 0 && i < 4 && supported[i];
 #else
-  return nullptr;
+  return path == Sha1Path::Portable;
 #endif
 }
 
+CompressFn compress_for(Sha1Path path) {
+#if ZENTHRA_SHA1_X86
+  switch (path) {
+    case Sha1Path::Portable:
+      break;
+    case Sha1Path::Ssse3:
+      return &compress_ssse3;
+    case Sha1Path::Avx2:
+      return &compress_avx2;
+    case Sha1Path::ShaNi:
+      return &compress_shani;
+  }
+#else
+  (void)path;
+#endif
+  return &compress_portable;
+}
+
+// From the fastest down; the first this processor allows is used.
+constexpr Sha1Path kPreference[] = {Sha1Path::ShaNi, Sha1Path::Avx2, Sha1Path::Ssse3,
+                                    Sha1Path::Portable};
+
+Sha1Path choose_best_path() {
+  for (Sha1Path path : kPreference) {
+    if (path_supported(path)) return path;
+  }
+  return Sha1Path::Portable;
+}
+
+Sha1Path best_path() {
+  static const Sha1Path path = choose_best_path();
+  return path;
+}
+
 CompressFn best_compress() {
-  const CompressFn fast = fast_compress();
-  return fast != nullptr ? fast : &compress_portable;
+  static const CompressFn fn = compress_for(best_path());
+  return fn;
 }
 
 // One-shot digest: whole blocks straight from the input, the tail padded in a zeroed
@@ -309,16 +675,34 @@ constexpr std::uint8_t kZeros[kZeroBlocks * 64] = {};
 
 }  // namespace
 
-bool sha1_has_fast_path() {
-  return fast_compress() != nullptr;
+const char* sha1_path_name(Sha1Path path) {
+  switch (path) {
+    case Sha1Path::Portable:
+      return "portable";
+    case Sha1Path::Ssse3:
+      return "ssse3";
+    case Sha1Path::Avx2:
+      return "avx2";
+    case Sha1Path::ShaNi:
+      return "sha-ni";
+  }
+  return "?";
 }
 
-Digest sha1_digest_portable(std::span<const std::uint8_t> bytes) {
-  return digest_with(&compress_portable, bytes);
+std::vector<Sha1Path> sha1_supported_paths() {
+  std::vector<Sha1Path> paths;
+  for (Sha1Path path : {Sha1Path::Portable, Sha1Path::Ssse3, Sha1Path::Avx2, Sha1Path::ShaNi}) {
+    if (path_supported(path)) paths.push_back(path);
+  }
+  return paths;
 }
 
-Digest sha1_digest_fast(std::span<const std::uint8_t> bytes) {
-  return digest_with(best_compress(), bytes);
+Sha1Path sha1_best_path() {
+  return best_path();
+}
+
+Digest sha1_digest_on(Sha1Path path, std::span<const std::uint8_t> bytes) {
+  return digest_with(path_supported(path) ? compress_for(path) : &compress_portable, bytes);
 }
 
 Sha1Stream::Sha1Stream() : compress_(best_compress()) {

@@ -3,8 +3,9 @@
 // There is no incremental interface: complete 64-byte blocks are compressed straight
 // from the caller's buffer and only the tail (with the 0x80 byte and the 64-bit
 // big-endian bit length) goes through a 128-byte scratch area on the stack. On x86-64
-// processors with the SHA instructions the blocks are compressed with them (chosen once,
-// at run time); everywhere else a portable routine does it. Both give the same digest.
+// the blocks are compressed with the SHA instructions when the processor has them, else
+// with a vectorised message schedule (AVX2 or SSSE3), chosen once at run time; everywhere
+// else a portable routine does it. Every routine gives the same digest.
 // Never fails, allocates nothing.
 //
 // Source: sha1.cpp. Test: tests/torrent/sha1_test.cpp. Benchmark: bench/sha1_bench.cpp.

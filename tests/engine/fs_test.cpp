@@ -34,6 +34,23 @@ TEST(Fs, ReadAndWriteWholeFiles) {
   EXPECT_EQ(error_of([&] { write_file(missing, bytes); }), "cannot write " + missing);
 }
 
+// A file past the large-buffer size, read in steps that do not divide it: every byte in
+// place, nothing read twice, nothing left out.
+TEST(Fs, ReadsLargeFileWhole) {
+  TempDir dir;
+  const std::string file = dir.file("large.bin");
+  std::vector<std::uint8_t> bytes((std::size_t{9} << 20) + 12345);
+  std::uint32_t x = 2463534242u;
+  for (std::uint8_t& b : bytes) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    b = static_cast<std::uint8_t>(x);
+  }
+  write_file(file, bytes);
+  EXPECT_TRUE(read_file_bytes(file) == bytes);
+}
+
 TEST(Fs, BackslashSeparatesFolders) {
   TempDir dir;
   create_directories(dir.file("Utils"));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@ namespace zenthra {
 namespace {
 
 using sha1_detail::Digest;
+using sha1_detail::Sha1Path;
 
 std::string hex(const Digest& d) {
   std::string out;
@@ -31,7 +33,8 @@ std::vector<std::uint8_t> pattern(std::size_t n) {
 }
 
 // FIPS 180 vectors, and tails around the one/two final block boundary (reference
-// digests from Python's hashlib), through the public routine and both paths.
+// digests from Python's hashlib), through the public routine and every path this
+// processor can run.
 TEST(Sha1, KnownDigestsOnEveryPath) {
   struct Case {
     std::string name;
@@ -60,19 +63,63 @@ TEST(Sha1, KnownDigestsOnEveryPath) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(hex(sha1_digest(c.input)), c.digest) << c.name;
-    EXPECT_EQ(hex(sha1_detail::sha1_digest_portable(c.input)), c.digest) << c.name;
-    EXPECT_EQ(hex(sha1_detail::sha1_digest_fast(c.input)), c.digest) << c.name;
+    for (const Sha1Path path : sha1_detail::sha1_supported_paths()) {
+      EXPECT_EQ(hex(sha1_detail::sha1_digest_on(path, c.input)), c.digest)
+          << c.name << " on " << sha1_detail::sha1_path_name(path);
+    }
   }
 }
 
-// Every length up to a few blocks, the two paths against each other. Only meaningful on
-// a processor with the SHA instructions; elsewhere both run the portable code.
-TEST(Sha1, FastPathMatchesPortableAtEveryLength) {
-  if (!sha1_detail::sha1_has_fast_path()) GTEST_SKIP() << "no SHA instructions on this processor";
-  const std::vector<std::uint8_t> data = pattern(4 * 64 + 1);
-  for (std::size_t n = 0; n <= data.size(); ++n) {
-    const std::span<const std::uint8_t> part(data.data(), n);
-    EXPECT_EQ(sha1_detail::sha1_digest_fast(part), sha1_detail::sha1_digest_portable(part)) << n;
+// The paths the processor supports, portable first, and the one in use among them.
+TEST(Sha1, SupportedPaths) {
+  const std::vector<Sha1Path> paths = sha1_detail::sha1_supported_paths();
+  ASSERT_FALSE(paths.empty());
+  EXPECT_EQ(paths.front(), Sha1Path::Portable);
+  EXPECT_NE(std::find(paths.begin(), paths.end(), sha1_detail::sha1_best_path()), paths.end());
+  std::string names;
+  for (const Sha1Path path : paths) names += std::string(" ") + sha1_detail::sha1_path_name(path);
+  std::printf("SHA-1 paths on this processor:%s (in use: %s)\n", names.c_str(),
+              sha1_detail::sha1_path_name(sha1_detail::sha1_best_path()));
+}
+
+// xorshift bytes: no structure a wrong schedule could agree with by chance.
+std::vector<std::uint8_t> random_bytes(std::size_t n, std::uint64_t seed) {
+  std::vector<std::uint8_t> v(n);
+  for (std::uint8_t& b : v) {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    b = static_cast<std::uint8_t>(seed >> 24);
+  }
+  return v;
+}
+
+// Every length up to a few blocks (one to five blocks with the padding, so both an even
+// and an odd number for the two-block routine), from an aligned and a misaligned start,
+// and a few large buffers: each path against the portable one.
+TEST(Sha1, EveryPathMatchesPortable) {
+  const std::vector<std::uint8_t> data = random_bytes(4 * 64 + 2, 1);
+  std::vector<std::vector<std::uint8_t>> large;
+  for (std::size_t n :
+       {std::size_t{4096 + 55}, (std::size_t{1} << 20) + 64 * 3 + 9, std::size_t{3} << 20}) {
+    large.push_back(random_bytes(n, n));
+  }
+  for (const Sha1Path path : sha1_detail::sha1_supported_paths()) {
+    if (path == Sha1Path::Portable) continue;
+    const char* name = sha1_detail::sha1_path_name(path);
+    for (std::size_t start : {0, 1}) {
+      for (std::size_t n = 0; n + start <= 4 * 64 + 1 + start; ++n) {
+        const std::span<const std::uint8_t> part(data.data() + start, n);
+        EXPECT_EQ(sha1_detail::sha1_digest_on(path, part),
+                  sha1_detail::sha1_digest_on(Sha1Path::Portable, part))
+            << name << ", " << n << " bytes from " << start;
+      }
+    }
+    for (const auto& buffer : large) {
+      EXPECT_EQ(sha1_detail::sha1_digest_on(path, buffer),
+                sha1_detail::sha1_digest_on(Sha1Path::Portable, buffer))
+          << name << ", " << buffer.size() << " bytes";
+    }
   }
 }
 
