@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -22,6 +23,8 @@ std::int64_t monotonic_ns() {
 }
 
 // Owns the destination's FILE*; close() reports whether the final flush worked.
+constexpr std::size_t kWriteBufferBytes = 1 << 20;
+
 class CFile {
  public:
   explicit CFile(std::FILE* file) : file_(file) {}
@@ -69,8 +72,13 @@ void download_file(const std::string& url, const std::string& dest,
       resumeOffset = existing;
     }
   }
+  // A large stream buffer: libcurl hands over 16 KiB blocks, and writing each one through
+  // the default few-KiB buffer would cost several system calls per block. Declared before
+  // the file so that it outlives the final flush.
+  auto buffer = std::make_unique<char[]>(kWriteBufferBytes);
   CFile file(open_c_file(dest, mode));
   if (file.get() == nullptr) throw std::runtime_error("cannot open dest: " + dest);
+  std::setvbuf(file.get(), buffer.get(), _IOFBF, kWriteBufferBytes);
 
   ProgressState progress;
   CURLcode result = CURLE_OK;
