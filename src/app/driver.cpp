@@ -50,10 +50,9 @@ int run_with_options(const RecipeLookup& recipes, const RunOptions& options, boo
   const RunIdentity identity = make_run_identity(recipes, options, plan, torrentBytes);
   ResumeJournal journal = load_journal(options.outDir);
   const bool matches = journal_matches(journal, identity);
-  const bool startFresh =
-      interactive && matches &&
-      ask_restart(std::cin, std::cout, true, options.outDir,
-                  [](std::ostream& out) { print_banner(out); });
+  const bool startFresh = interactive && matches &&
+                          ask_restart(std::cin, std::cout, true, options.outDir,
+                                      [](std::ostream& out) { print_banner(out); });
   const bool resume = matches && !startFresh;
   context.journal = &journal;
 
@@ -119,7 +118,8 @@ RunIdentity make_run_identity(const RecipeLookup& recipes, const RunOptions& opt
   const Recipe& recipe = require_recipe(recipes, options.version);
   RunIdentity identity;
   identity.region = options.region;
-  identity.manifest = parse_pointer(pointer_text_for_region(recipe, options.region)).manifestPartial;
+  identity.manifest =
+      parse_pointer(pointer_text_for_region(recipe, options.region)).manifestPartial;
   identity.recipe = plan_fingerprint(plan);
   if (!torrentBytes.empty()) identity.torrent = md5_hex(torrentBytes);
   return identity;

@@ -2,4 +2,6 @@
 #include "app/driver.h"
 #include "catalog/recipes.h"
 
-int main(int argc, char** argv) { return zenthra::run_main(argc, argv, zenthra::find_recipe); }
+int main(int argc, char** argv) {
+  return zenthra::run_main(argc, argv, zenthra::find_recipe);
+}

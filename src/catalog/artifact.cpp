@@ -43,8 +43,8 @@ Artifact make_mpq_artifact(std::string path, std::string md5, std::string mpqKey
 
 Artifact make_mpq_artifact(std::string path, std::string md5, std::string mpqKey,
                            std::string mpqPath, std::string patchMpqKey, std::string patchPath) {
-  Artifact a = make_mpq_artifact(std::move(path), std::move(md5), std::move(mpqKey),
-                                 std::move(mpqPath));
+  Artifact a =
+      make_mpq_artifact(std::move(path), std::move(md5), std::move(mpqKey), std::move(mpqPath));
   a.patchMpqKey = std::move(patchMpqKey);
   a.patchPath = std::move(patchPath);
   return a;

@@ -79,8 +79,7 @@ Recipe make_recipe_548() {
       make_repair_artifact("unicows.dll", "E1102CEDF0C818984C2ACA2A666D4C5F"),
       make_mpq_artifact("Battle.net-64.dll", "5CA22973EDF3D10F9C69297A1EB28058", "base",
                         "Battle.net-64.dll"),
-      make_mpq_artifact("WowError.exe", "EFEF12D480F64B850A6B1C8D5850A484", "base",
-                        "WowError.exe"),
+      make_mpq_artifact("WowError.exe", "EFEF12D480F64B850A6B1C8D5850A484", "base", "WowError.exe"),
       make_mpq_artifact("WowError-64.exe", "A6CCC044CD8756F57330B54ED2C443E6", "base",
                         "WowError-64.exe"),
       make_mpq_artifact("MovieProxy.exe", "988F5E3A0FEB790862F69DE423F0E67A", "base",
@@ -102,8 +101,12 @@ Recipe make_recipe_548() {
 
 }  // namespace
 
-std::string dist_base() { return std::string("http://") + build::kCdnHost; }
-std::string media_base() { return std::string("http://") + build::kMediaHost; }
+std::string dist_base() {
+  return std::string("http://") + build::kCdnHost;
+}
+std::string media_base() {
+  return std::string("http://") + build::kMediaHost;
+}
 
 std::string pointer_text_434() {
   return pointer_text("15050", "wow-15595-0C3502F50D17376754B9E9CB0109F4C5.mfil");

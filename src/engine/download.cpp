@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <memory>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
 
@@ -73,8 +73,9 @@ void download_file(const std::string& url, const std::string& dest,
     }
   }
   // A large stream buffer: libcurl hands over 16 KiB blocks, and writing each one through
-  // the default few-KiB buffer would cost several system calls per block. Declared before
-  // the file so that it outlives the final flush.
+  // the default few-KiB buffer would cost several system calls per block. The progress
+  // display flushes it at every redraw. Declared before the file so that it outlives the
+  // final flush.
   auto buffer = std::make_unique<char[]>(kWriteBufferBytes);
   CFile file(open_c_file(dest, mode));
   if (file.get() == nullptr) throw std::runtime_error("cannot open dest: " + dest);
@@ -105,6 +106,7 @@ void download_file(const std::string& url, const std::string& dest,
       progress.lastBytes = 0;
       progress.rate = -1;
       progress.lastWidth = 0;
+      progress.file = file.get();
       curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
       curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
       curl_easy_setopt(h, CURLOPT_XFERINFODATA, &progress);
@@ -112,7 +114,10 @@ void download_file(const std::string& url, const std::string& dest,
     result = curl_easy_perform(h);
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   }
-  const bool closed = file.close();
+  // A flush that failed during the transfer (a redraw's) leaves the stream's error flag
+  // set even when the final flush succeeds: either way bytes were lost.
+  const bool flushedAll = std::ferror(file.get()) == 0;
+  const bool closed = file.close() && flushedAll;
 
   if (progress.lastWidth > 0) {
     std::fputs(
@@ -171,6 +176,7 @@ int on_progress(void* userdata, curl_off_t total, curl_off_t now, curl_off_t /*u
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
   state.lastWidth = static_cast<std::int32_t>(text.size());
+  if (state.file != nullptr) std::fflush(state.file);
   return 0;
 }
 

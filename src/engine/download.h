@@ -28,6 +28,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace zenthra {
@@ -46,6 +47,10 @@ struct ProgressState {
   std::int64_t lastBytes = 0;  // bytes received at the last display
   std::int64_t rate = -1;      // bytes per second at the last display; -1 before the first
   std::int32_t lastWidth = 0;  // characters of the last progress text; 0 before the first
+  // The destination, flushed at every redraw: the body goes through a large stream
+  // buffer, and a partial file on disk should still lag the transfer by no more than
+  // one redraw interval, for an interrupted run to resume from. May be null.
+  std::FILE* file = nullptr;
 };
 
 void download_file(const std::string& url, const std::string& dest, const DownloadRequest& request);

@@ -11,6 +11,8 @@ std::filesystem::path to_native_path(std::string_view text) {
   return std::filesystem::path(std::move(s));
 }
 
-std::string from_native_path(const std::filesystem::path& path) { return path.string(); }
+std::string from_native_path(const std::filesystem::path& path) {
+  return path.string();
+}
 
 }  // namespace zenthra

@@ -8,6 +8,8 @@ std::filesystem::path to_native_path(std::string_view text) {
   return std::filesystem::path(std::string(text));
 }
 
-std::string from_native_path(const std::filesystem::path& path) { return path.string(); }
+std::string from_native_path(const std::filesystem::path& path) {
+  return path.string();
+}
 
 }  // namespace zenthra

@@ -69,8 +69,9 @@ class Pipeline {
     const std::string file = outDir_ + "/" + name;
     std::printf("Downloading %s...\n", name.c_str());
     std::fflush(stdout);
-    download_file(url, file, {.expectedSize = size, .resume = true,
-                              .connectTimeout = kConnectTimeout, .label = name});
+    download_file(
+        url, file,
+        {.expectedSize = size, .resume = true, .connectTimeout = kConnectTimeout, .label = name});
     temps.push_back(name);
     return file;
   }
@@ -107,7 +108,9 @@ class Pipeline {
       case SourceKind::Repair:
         partPath = dest + ".part";
         download_file(repair_url(plan_.repairBase, a.md5), partPath,
-                      {.expectedSize = -1, .resume = false, .connectTimeout = kConnectTimeout,
+                      {.expectedSize = -1,
+                       .resume = false,
+                       .connectTimeout = kConnectTimeout,
                        .label = a.path});
         bytes = read_file_bytes(partPath);
         break;
@@ -150,8 +153,10 @@ class Pipeline {
         }
         try {
           download_file(a.url, partPath,
-                        {.expectedSize = a.size, .resume = journalActive_,
-                         .connectTimeout = kConnectTimeout, .label = a.path});
+                        {.expectedSize = a.size,
+                         .resume = journalActive_,
+                         .connectTimeout = kConnectTimeout,
+                         .label = a.path});
         } catch (const std::exception&) {
           if (!a.optional) throw;
           remove_quiet(partPath);
@@ -207,7 +212,8 @@ class Pipeline {
     std::string error;
     if (!a.md5.empty()) {
       const std::string actual = md5_hex(bytes);
-      if (actual != a.md5) error = "MD5 mismatch for " + a.path + ": expected " + a.md5 + " got " + actual;
+      if (actual != a.md5)
+        error = "MD5 mismatch for " + a.path + ": expected " + a.md5 + " got " + actual;
     }
     if (error.empty() && a.size >= 0 && a.size != size) {
       error = "size mismatch for " + a.path + ": expected " + std::to_string(a.size) + " got " +

@@ -5,6 +5,7 @@
 namespace zenthra {
 namespace {
 
+// clang-format off
 constexpr std::uint32_t kT[64] = {
     0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
     0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
@@ -14,8 +15,11 @@ constexpr std::uint32_t kT[64] = {
     0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
     0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
+// clang-format on
 
-inline std::uint32_t rotl(std::uint32_t x, int c) { return (x << c) | (x >> (32 - c)); }
+inline std::uint32_t rotl(std::uint32_t x, int c) {
+  return (x << c) | (x >> (32 - c));
+}
 
 inline std::uint32_t load_le32(const std::uint8_t* p) {
   return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
@@ -30,18 +34,27 @@ inline std::uint32_t load_le32(const std::uint8_t* p) {
   a += f(b, c, d);                        \
   a = b + rotl(a, s)
 
-inline std::uint32_t F(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return z ^ (x & (y ^ z)); }
+inline std::uint32_t F(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
+  return z ^ (x & (y ^ z));
+}
 // (x & z) and (y & ~z) never share a set bit, so their sum equals their union; two
 // independent terms shorten the dependency chain.
-inline std::uint32_t G(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return (x & z) + (y & ~z); }
-inline std::uint32_t H(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return x ^ y ^ z; }
-inline std::uint32_t I(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return y ^ (x | ~z); }
+inline std::uint32_t G(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
+  return (x & z) + (y & ~z);
+}
+inline std::uint32_t H(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
+  return x ^ y ^ z;
+}
+inline std::uint32_t I(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
+  return y ^ (x | ~z);
+}
 
 void compress(std::uint32_t state[4], const std::uint8_t* block) {
   std::uint32_t m[16];
   for (int i = 0; i < 16; ++i) m[i] = load_le32(block + 4 * i);
   std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
 
+  // clang-format off
   ZMD5_STEP(F, a, b, c, d, 0, 7, 0);   ZMD5_STEP(F, d, a, b, c, 1, 12, 1);
   ZMD5_STEP(F, c, d, a, b, 2, 17, 2);  ZMD5_STEP(F, b, c, d, a, 3, 22, 3);
   ZMD5_STEP(F, a, b, c, d, 4, 7, 4);   ZMD5_STEP(F, d, a, b, c, 5, 12, 5);
@@ -77,6 +90,7 @@ void compress(std::uint32_t state[4], const std::uint8_t* block) {
   ZMD5_STEP(I, c, d, a, b, 6, 15, 58); ZMD5_STEP(I, b, c, d, a, 13, 21, 59);
   ZMD5_STEP(I, a, b, c, d, 4, 6, 60);  ZMD5_STEP(I, d, a, b, c, 11, 10, 61);
   ZMD5_STEP(I, c, d, a, b, 2, 15, 62); ZMD5_STEP(I, b, c, d, a, 9, 21, 63);
+  // clang-format on
 
   state[0] += a;
   state[1] += b;

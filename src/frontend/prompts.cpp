@@ -46,7 +46,8 @@ PromptResult ask_numbered(std::istream& in, std::ostream& out, const NumberedMen
     for (std::size_t i = 0; i < menu.options.size(); ++i) {
       out << "  [" << (i + 1) << "] " << menu.options[i] << "\n";
     }
-    if (!menu.extraLetter.empty()) out << "  [" << menu.extraLetter << "] " << menu.extraLabel << "\n";
+    if (!menu.extraLetter.empty())
+      out << "  [" << menu.extraLetter << "] " << menu.extraLabel << "\n";
     if (menu.allowBack) out << "  [B] Back\n";
     out << "  [X] Exit\n";
     out << "Select [1-" << count << choices << "]: ";

@@ -64,7 +64,8 @@ class Rebuild : public ::testing::Test {
  protected:
   void SetUp() override {
     cdn_ = std::make_unique<FakeCdn>(server_.path());
-    synthetic_ = std::make_unique<SyntheticCdn>(make_synthetic_cdn(server_.path(), cdn_->base_url()));
+    synthetic_ =
+        std::make_unique<SyntheticCdn>(make_synthetic_cdn(server_.path(), cdn_->base_url()));
     recipes_ = server_.file("recipes.txt");
     write_recipe_file(recipes_, {synthetic_->v434.recipe, synthetic_->v548.recipe});
   }
@@ -80,7 +81,7 @@ class Rebuild : public ::testing::Test {
 
   // The recipe's files (with the pointer for region), plus data files, plus WTF files.
   Tree client_tree(const SyntheticBuild& build, const std::string& region,
-                          const std::vector<std::string>& data, const std::string& wtfLocale) {
+                   const std::vector<std::string>& data, const std::string& wtfLocale) {
     Tree t;
     for (const auto& [path, bytes] : build.artifactBytes) {
       std::string name = path;
@@ -124,8 +125,7 @@ TEST_F(Rebuild, Client434FromRepairAreaZipAndManifest) {
   EXPECT_NE(r.output.find("\n=== Reconstruction complete ===\n  artifacts written : 15\n"),
             std::string::npos)
       << r.output;
-  EXPECT_NE(r.output.find("  size-checked      : 7\n  piece-verified    : 0\n"),
-            std::string::npos);
+  EXPECT_NE(r.output.find("  size-checked      : 7\n  piece-verified    : 0\n"), std::string::npos);
   EXPECT_NE(r.output.find("  Localhost safety realmlist: 127.0.0.1\nDone.\n"), std::string::npos);
   // Unsafe manifest names never left the output folder (nor were they fetched).
   EXPECT_FALSE(fs::exists(work_.path() / "escape.txt"));
@@ -133,9 +133,9 @@ TEST_F(Rebuild, Client434FromRepairAreaZipAndManifest) {
 }
 
 TEST_F(Rebuild, Client548ForNaWithAllLocalesAndTorrent) {
-  const ProcessResult r = run({"client", "5.4.8", "--region", "NA", "--locale", "all", "--tfil",
-                               synthetic_->torrent.string(), out(), "--yes", "--realmlist",
-                               "logon.example.net"});
+  const ProcessResult r =
+      run({"client", "5.4.8", "--region", "NA", "--locale", "all", "--tfil",
+           synthetic_->torrent.string(), out(), "--yes", "--realmlist", "logon.example.net"});
   ASSERT_EQ(r.exitCode, 0) << r.output;
   using namespace synthetic;
   Tree expected = client_tree(synthetic_->v548, "NA",
@@ -187,8 +187,8 @@ TEST_F(Rebuild, TorrentCatchesACorruptedDirectFile) {
   std::string bad = good;
   bad[20000] ^= 0x40;  // in the file's second 16 KiB piece
   spit(served, bad);
-  const ProcessResult r = run({"client", "4.3.4", out(), "--yes", "--tfil",
-                               synthetic_->torrent.string()});
+  const ProcessResult r =
+      run({"client", "4.3.4", out(), "--yes", "--tfil", synthetic_->torrent.string()});
   spit(served, good);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.output.find("ERROR: verify_file_pieces: piece "), std::string::npos) << r.output;
@@ -223,14 +223,14 @@ TEST_F(Rebuild, DroppedConnectionResumesWithARangeRequest) {
   // Finished before the drop, journaled, and not fetched again.
   EXPECT_FALSE(fetched.count(kTree434 + kNeutral[0]));
   EXPECT_FALSE(fetched.count(kTree434 + kEnUS));
-  EXPECT_NE(r.output.find("  Data/common.MPQ              already complete\n"),
-            std::string::npos)
+  EXPECT_NE(r.output.find("  Data/common.MPQ              already complete\n"), std::string::npos)
       << r.output;
 }
 
 TEST_F(Rebuild, KilledProcessResumes) {
   const std::string path = kTree434 + synthetic::kEnUS;
   cdn_->slow(path, 40000);  // 150000 bytes: about four seconds
+  std::string killedOutput;
   {
     RunningProcess p(kProgram, {"client", "4.3.4", out(), "--yes"},
                      {"ZENTHRA_TEST_RECIPES=" + recipes_});
@@ -241,8 +241,11 @@ TEST_F(Rebuild, KilledProcessResumes) {
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     p.kill();
+    killedOutput = p.wait().output;
   }
-  const auto partSize = fs::file_size(out() + "/" + synthetic::kEnUS + ".part");
+  std::error_code ec;
+  const auto partSize = fs::file_size(out() + "/" + synthetic::kEnUS + ".part", ec);
+  ASSERT_FALSE(ec) << killedOutput;
   EXPECT_GT(partSize, 20000u);
   EXPECT_LT(partSize, 150000u);
 
@@ -288,9 +291,9 @@ TEST_F(Rebuild, DamagedArchiveFailsAndTheNextRunContinues) {
   ProcessResult r = run({"client", "5.4.8", out(), "--yes"});
   spit(served, good);
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.output.find("ERROR: SFileOpenArchive failed: " + out() +
-                          "/wow-0-18414-Win-final.MPQ\n"),
-            std::string::npos)
+  EXPECT_NE(
+      r.output.find("ERROR: SFileOpenArchive failed: " + out() + "/wow-0-18414-Win-final.MPQ\n"),
+      std::string::npos)
       << r.output;
   EXPECT_FALSE(fs::exists(out() + "/base-Win.MPQ"));  // archives are removed on failure
   EXPECT_TRUE(fs::exists(out() + "/.zth-journal"));
@@ -305,8 +308,8 @@ TEST_F(Rebuild, DamagedArchiveFailsAndTheNextRunContinues) {
 TEST(RebuildNginx, FullRunAgainstARealWebServer) {
   TempDir server, work;
   const std::uint16_t port = pick_free_port();
-  const SyntheticCdn cdn = make_synthetic_cdn(server.path(), "http://127.0.0.1:" + std::to_string(port),
-                                              {.seed = 7});
+  const SyntheticCdn cdn =
+      make_synthetic_cdn(server.path(), "http://127.0.0.1:" + std::to_string(port), {.seed = 7});
   NginxServer nginx(server.path(), port);
   const std::string recipes = server.file("recipes.txt");
   write_recipe_file(recipes, {cdn.v434.recipe, cdn.v548.recipe});

@@ -1,10 +1,9 @@
 #include "app/standard_streams.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 namespace zenthra {
 namespace {

@@ -87,8 +87,8 @@ TEST_F(WizardSession, RestartQuestionStartsFreshOnYes) {
   const std::string out = work_.file("restart-out");
   // A command-line run with the same choices fails part-way and leaves its journal.
   cdn_.drop_after("/wow-pod-retail/EU/15050.direct/" + synthetic::kNeutral[1], 1000, 1);
-  const ProcessResult first = run_process(
-      kProgram, {"client", "4.3.4", out, "--yes"}, {.extraEnv = {"ZENTHRA_TEST_RECIPES=" + recipes_}});
+  const ProcessResult first = run_process(kProgram, {"client", "4.3.4", out, "--yes"},
+                                          {.extraEnv = {"ZENTHRA_TEST_RECIPES=" + recipes_}});
   ASSERT_EQ(first.exitCode, 1) << first.output;
   ASSERT_TRUE(fs::exists(out + "/.zth-journal"));
 

@@ -93,8 +93,9 @@ TEST(Recipes, RowsAsTabled) {
   ASSERT_EQ(r548.mpqs.size(), 2u);
   EXPECT_EQ(r548.mpqs[0].size, 31096584);
   EXPECT_TRUE(r548.mpqs[0].regionSizes.empty());
-  EXPECT_EQ(r548.mpqs[1].url, std::string("http://") + build::kCdnHost +
-                                  "/wow-pod-retail/EU/15890.direct/Updates/wow-0-18414-Win-final.MPQ");
+  EXPECT_EQ(r548.mpqs[1].url,
+            std::string("http://") + build::kCdnHost +
+                "/wow-pod-retail/EU/15890.direct/Updates/wow-0-18414-Win-final.MPQ");
   EXPECT_EQ(r548.mpqs[1].regionSizes,
             (std::vector<RegionSize>{{"EU", 21729424}, {"NA", 21729944}}));
   EXPECT_EQ(r548.manifestHashes,

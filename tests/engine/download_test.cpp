@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "support/error_of.h"
 #include "support/fake_cdn.h"
 #include "support/stdout_capture.h"
 #include "support/temp_dir.h"
-#include "support/error_of.h"
 
 namespace zenthra {
 namespace {
@@ -121,7 +121,8 @@ TEST_F(DownloadTest, SizeMismatchAfterASuccessfulTransfer) {
   EXPECT_EQ(error_of([&] { download_file(cdn_.url("/f.bin"), dest(), request(100001, false)); }),
             "size mismatch for " + dest());
   EXPECT_EQ(slurp(dest()), body_);  // left in place
-  EXPECT_EQ(error_of([&] { download_file(cdn_.url("/f.bin"), dest(), request(-1, false)); }), "(no error)");
+  EXPECT_EQ(error_of([&] { download_file(cdn_.url("/f.bin"), dest(), request(-1, false)); }),
+            "(no error)");
 }
 
 TEST_F(DownloadTest, DroppedConnectionKeepsThePartAndAResumeCompletesIt) {

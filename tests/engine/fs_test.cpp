@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "support/temp_dir.h"
 #include "support/error_of.h"
+#include "support/temp_dir.h"
 
 namespace zenthra {
 namespace {

@@ -20,7 +20,9 @@ namespace {
 using namespace testing;
 namespace fs = std::filesystem;
 
-std::vector<std::uint8_t> vec(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<std::uint8_t> vec(const std::string& s) {
+  return {s.begin(), s.end()};
+}
 
 class Pipeline : public ::testing::Test {
  protected:
@@ -64,25 +66,30 @@ TEST_F(Pipeline, GeneratedOnlyPlanPrintsLinesAndSummary) {
   ASSERT_EQ(run(plan), "");
   EXPECT_EQ(output_,
             "  a.txt                        5 bytes  []\n"
-            "  Sub\\b.txt                    3 bytes  [" + md5_hex(std::string("bee")) + "]\n"
-            "\n=== Reconstruction complete ===\n"
-            "  artifacts written : 2\n"
-            "  total bytes       : 8\n"
-            "  size-checked      : 0\n"
-            "  piece-verified    : 0\n"
-            "\nFinal safety state:\n"
-            "  CDN reconstruction complete\n"
-            "  Blizzard files distributed by this tool: no\n");
+            "  Sub\\b.txt                    3 bytes  [" +
+                md5_hex(std::string("bee")) +
+                "]\n"
+                "\n=== Reconstruction complete ===\n"
+                "  artifacts written : 2\n"
+                "  total bytes       : 8\n"
+                "  size-checked      : 0\n"
+                "  piece-verified    : 0\n"
+                "\nFinal safety state:\n"
+                "  CDN reconstruction complete\n"
+                "  Blizzard files distributed by this tool: no\n");
   EXPECT_EQ(slurp(fs::path(out()) / "Sub" / "b.txt"), "bee");
 
   plan.artifacts[1].md5 = "00000000000000000000000000000000";
-  EXPECT_EQ(run(plan), "MD5 mismatch for Sub\\b.txt: expected 00000000000000000000000000000000 got " +
-                           md5_hex(std::string("bee")));
+  EXPECT_EQ(run(plan),
+            "MD5 mismatch for Sub\\b.txt: expected 00000000000000000000000000000000 got " +
+                md5_hex(std::string("bee")));
 }
 
 TEST_F(Pipeline, ArchivesPatchesAndUnknownKeys) {
-  const std::string oldExe(100000, 'o'), newExe = std::string(50000, 'o') + "new" + std::string(60000, 'n');
-  write_mpq(server_.file("base.MPQ"), {{"Wow.exe", vec(oldExe), true}, {"Plain.dll", vec("plain"), true}});
+  const std::string oldExe(100000, 'o'),
+      newExe = std::string(50000, 'o') + "new" + std::string(60000, 'n');
+  write_mpq(server_.file("base.MPQ"),
+            {{"Wow.exe", vec(oldExe), true}, {"Plain.dll", vec("plain"), true}});
   write_mpq(server_.file("final.MPQ"),
             {{"pc\\Wow.exe", encode_ptch(vec(oldExe), vec(newExe)), false}});
   spit(server_.path() / "live.zip", "");
@@ -90,10 +97,17 @@ TEST_F(Pipeline, ArchivesPatchesAndUnknownKeys) {
 
   Recipe plan;
   plan.zips = {{"z", cdn_.url("/live.zip")}};
-  plan.mpqs = {{"base", cdn_.url("/base.MPQ"), static_cast<std::int64_t>(fs::file_size(server_.path() / "base.MPQ")), {}},
-               {"final", cdn_.url("/final.MPQ"), static_cast<std::int64_t>(fs::file_size(server_.path() / "final.MPQ")), {}}};
+  plan.mpqs = {{"base",
+                cdn_.url("/base.MPQ"),
+                static_cast<std::int64_t>(fs::file_size(server_.path() / "base.MPQ")),
+                {}},
+               {"final",
+                cdn_.url("/final.MPQ"),
+                static_cast<std::int64_t>(fs::file_size(server_.path() / "final.MPQ")),
+                {}}};
   plan.artifacts = {
-      make_mpq_patched_artifact("Wow.exe", md5_hex(newExe), "base", "Wow.exe", "final", "pc\\Wow.exe"),
+      make_mpq_patched_artifact("Wow.exe", md5_hex(newExe), "base", "Wow.exe", "final",
+                                "pc\\Wow.exe"),
       make_mpq_artifact("Copy.exe", md5_hex(newExe), "base", "Wow.exe", "final", "pc\\Wow.exe"),
       // An empty patchMpqKey means no patch, whatever patchPath says.
       make_mpq_artifact("Plain.dll", "", "base", "Plain.dll", "", "pc\\Wow.exe"),

@@ -32,10 +32,8 @@ TEST(Md5, PaddingBoundaries) {
     std::size_t length;
     const char* digest;
   } cases[] = {
-      {55, "EF1772B6DFF9A122358552954AD0DF65"},
-      {56, "3B0C8AC703F828B04C6C197006D17218"},
-      {63, "B06521F39153D618550606BE297466D5"},
-      {64, "014842D480B571495A4A0363793F7367"},
+      {55, "EF1772B6DFF9A122358552954AD0DF65"}, {56, "3B0C8AC703F828B04C6C197006D17218"},
+      {63, "B06521F39153D618550606BE297466D5"}, {64, "014842D480B571495A4A0363793F7367"},
       {65, "C743A45E0D2E6A95CB859ADAE0248435"},
   };
   for (const Case& c : cases) {
@@ -52,8 +50,8 @@ TEST(Md5, SpanAndTextAgreeAndAreUpperCase) {
 }
 
 TEST(Md5, DigestComparisonIgnoresCaseOnly) {
-  EXPECT_TRUE(digest_equal_nocase("0c3502f50d17376754b9e9cb0109f4c5",
-                                  "0C3502F50D17376754B9E9CB0109F4C5"));
+  EXPECT_TRUE(
+      digest_equal_nocase("0c3502f50d17376754b9e9cb0109f4c5", "0C3502F50D17376754B9E9CB0109F4C5"));
   EXPECT_FALSE(digest_equal_nocase("0C35", "0C3"));
   EXPECT_FALSE(digest_equal_nocase("0C35", "0C36"));
 }

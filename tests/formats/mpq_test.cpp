@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "formats/ptch.h"
+#include "support/error_of.h"
+#include "support/keep_stdin.h"
 #include "support/mpq_writer.h"
 #include "support/ptch_encoder.h"
 #include "support/temp_dir.h"
-#include "support/error_of.h"
-#include "support/keep_stdin.h"
 
 namespace zenthra {
 namespace {

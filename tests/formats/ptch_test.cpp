@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "support/ptch_encoder.h"
 #include "support/error_of.h"
+#include "support/ptch_encoder.h"
 
 namespace zenthra {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "support/error_of.h"
 #include "support/temp_dir.h"
 #include "support/zip_writer.h"
-#include "support/error_of.h"
 
 namespace zenthra {
 namespace {

@@ -63,12 +63,9 @@ TEST(ParseArgs, LocaleValues) {
     std::string value;
     std::vector<std::string> locales;
   } cases[] = {
-      {"all", {}},
-      {"", {}},
-      {",,,", {}},
-      {"enUS,,deDE", {"enUS", "deDE"}},
-      {"ENUS", {"ENUS"}},
-      {"zhCN,zhTW", {"zhCN", "zhTW"}},
+      {"all", {}},        {"", {}},
+      {",,,", {}},        {"enUS,,deDE", {"enUS", "deDE"}},
+      {"ENUS", {"ENUS"}}, {"zhCN,zhTW", {"zhCN", "zhTW"}},
   };
   for (const Case& c : cases) {
     Parsed p = parse({"client", "5.4.8", "out", "--locale", c.value});
@@ -120,7 +117,8 @@ TEST(TextHelpers, SplitTrimAndLocaleTag) {
   EXPECT_EQ(trim(" \t\r\nab c\n "), "ab c");
   EXPECT_EQ(trim(" \t\r\n"), "");
   for (const char* good : {"enUS", "ENUS", "enus"}) EXPECT_TRUE(is_locale_tag(good)) << good;
-  for (const char* bad : {"en-U", "enU", "enUSx", "", "en1S"}) EXPECT_FALSE(is_locale_tag(bad)) << bad;
+  for (const char* bad : {"en-U", "enU", "enUSx", "", "en1S"})
+    EXPECT_FALSE(is_locale_tag(bad)) << bad;
 }
 
 }  // namespace

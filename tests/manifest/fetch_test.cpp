@@ -52,7 +52,8 @@ class FetchManifest : public ::testing::Test {
 
 TEST_F(FetchManifest, VerifiedByTheDigestInItsNameAndParsed) {
   const std::string digest = md5_hex(kManifest);
-  for (const std::string& name : {"wow-1-" + digest + ".mfil", "wow-1-" + lower(digest) + ".mfil"}) {
+  for (const std::string& name :
+       {"wow-1-" + digest + ".mfil", "wow-1-" + lower(digest) + ".mfil"}) {
     ASSERT_EQ(fetch(name), "(no error)") << name;
     EXPECT_EQ(manifest_.location, cdn_.url("/tree/"));
     ASSERT_EQ(manifest_.files.size(), 1u);
@@ -66,8 +67,8 @@ TEST_F(FetchManifest, RefusedManifestsAreNotKept) {
   const std::string digest = md5_hex(kManifest);
   const std::string other = "0123456789ABCDEF0123456789ABCDEF";
   const std::string name = "wow-1-" + other + ".mfil";
-  EXPECT_EQ(fetch(name), "manifest hash mismatch for " + name + ": expected " + other + " got " +
-                             digest);
+  EXPECT_EQ(fetch(name),
+            "manifest hash mismatch for " + name + ": expected " + other + " got " + digest);
   EXPECT_EQ(temp_files_named(name), 0);
 
   // Without a digest in the name the check fails after the download.
@@ -76,7 +77,9 @@ TEST_F(FetchManifest, RefusedManifestsAreNotKept) {
   EXPECT_EQ(cdn_.requests().size(), 1u);
   EXPECT_EQ(temp_files_named("wow-1.mfil"), 0);
 
-  EXPECT_EQ(error_of([&] { fetch_manifest({cdn_.url("/tree/"), ""}); }),
+  EXPECT_EQ(error_of([&] {
+              fetch_manifest({cdn_.url("/tree/"), ""});
+            }),
             "manifest name carries no verifiable content-hash: ");
 }
 

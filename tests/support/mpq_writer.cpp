@@ -1,7 +1,5 @@
 #include "support/mpq_writer.h"
 
-#include "support/keep_stdin.h"
-
 #include <StormLib.h>
 
 #include <cstring>
@@ -10,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+
+#include "support/keep_stdin.h"
 
 namespace zenthra::testing {
 namespace {

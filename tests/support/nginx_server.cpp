@@ -48,15 +48,19 @@ NginxServer::NginxServer(const std::filesystem::path& root, std::uint16_t port) 
   if (::geteuid() == 0) conf += "user root;\n";
   conf += "worker_processes 1;\nerror_log " + d + "/error.log;\npid " + d +
           "/nginx.pid;\nevents { worker_connections 64; }\nhttp {\n  access_log off;\n"
-          "  client_body_temp_path " + d + "/tmp;\n  proxy_temp_path " + d + "/tmp;\n"
-          "  fastcgi_temp_path " + d + "/tmp;\n  uwsgi_temp_path " + d + "/tmp;\n"
-          "  scgi_temp_path " + d + "/tmp;\n  sendfile on;\n  server {\n    listen 127.0.0.1:" +
-          std::to_string(port) + ";\n    root " + root.string() + ";\n  }\n}\n";
+          "  client_body_temp_path " +
+          d + "/tmp;\n  proxy_temp_path " + d +
+          "/tmp;\n"
+          "  fastcgi_temp_path " +
+          d + "/tmp;\n  uwsgi_temp_path " + d +
+          "/tmp;\n"
+          "  scgi_temp_path " +
+          d + "/tmp;\n  sendfile on;\n  server {\n    listen 127.0.0.1:" + std::to_string(port) +
+          ";\n    root " + root.string() + ";\n  }\n}\n";
   spit(dir_.path() / "nginx.conf", conf);
   process_ = std::make_unique<RunningProcess>(
-      "/usr/sbin/nginx",
-      std::vector<std::string>{"-e", d + "/error.log", "-p", d, "-c", d + "/nginx.conf", "-g",
-                               "daemon off;"});
+      "/usr/sbin/nginx", std::vector<std::string>{"-e", d + "/error.log", "-p", d, "-c",
+                                                  d + "/nginx.conf", "-g", "daemon off;"});
   for (int i = 0; i < 100; ++i) {
     if (accepts_connections(port)) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -64,6 +68,8 @@ NginxServer::NginxServer(const std::filesystem::path& root, std::uint16_t port) 
   throw std::runtime_error("nginx did not start: " + slurp(dir_.path() / "error.log"));
 }
 
-NginxServer::~NginxServer() { process_->kill(); }
+NginxServer::~NginxServer() {
+  process_->kill();
+}
 
 }  // namespace zenthra::testing

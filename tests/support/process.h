@@ -20,7 +20,7 @@ struct ProcessOptions {
   // program that waits for input hangs into the time-out instead of seeing its end.
   bool holdStdinOpen = false;
   std::chrono::milliseconds timeout = std::chrono::seconds(120);  // then it is killed
-  std::string workingDir;             // empty: the current one
+  std::string workingDir;                                         // empty: the current one
   std::vector<std::string> extraEnv;  // "NAME=value" entries added to the environment
 };
 

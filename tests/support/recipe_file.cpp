@@ -13,11 +13,20 @@ std::string escape(const std::string& s) {
   std::string out;
   for (char c : s) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default: out += c;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -100,13 +109,20 @@ std::vector<Recipe> read_recipe_file(const std::string& path) {
     }
     if (recipes.empty()) throw std::runtime_error("recipe file: field before a recipe");
     Recipe& r = recipes.back();
-    if (key == "build") r.build = value;
-    else if (key == "repairBase") r.repairBase = value;
-    else if (key == "zip") r.zips.push_back({value, ""});
-    else if (key == "zip.url") r.zips.back().url = value;
-    else if (key == "mpq") r.mpqs.push_back({value, "", 0, {}});
-    else if (key == "mpq.url") r.mpqs.back().url = value;
-    else if (key == "mpq.size") r.mpqs.back().size = std::stoll(value);
+    if (key == "build")
+      r.build = value;
+    else if (key == "repairBase")
+      r.repairBase = value;
+    else if (key == "zip")
+      r.zips.push_back({value, ""});
+    else if (key == "zip.url")
+      r.zips.back().url = value;
+    else if (key == "mpq")
+      r.mpqs.push_back({value, "", 0, {}});
+    else if (key == "mpq.url")
+      r.mpqs.back().url = value;
+    else if (key == "mpq.size")
+      r.mpqs.back().size = std::stoll(value);
     else if (key == "mpq.regionSize") {
       auto [region, size] = split(value);
       r.mpqs.back().regionSizes.push_back({region, std::stoll(size)});
@@ -117,18 +133,30 @@ std::vector<Recipe> read_recipe_file(const std::string& path) {
       r.artifacts.emplace_back().path = value;
     } else {
       Artifact& a = r.artifacts.back();
-      if (key == "a.md5") a.md5 = value;
-      else if (key == "a.kind") a.kind = static_cast<SourceKind>(std::stoi(value));
-      else if (key == "a.zipKey") a.zipKey = value;
-      else if (key == "a.mpqKey") a.mpqKey = value;
-      else if (key == "a.mpqPath") a.mpqPath = value;
-      else if (key == "a.patchMpqKey") a.patchMpqKey = value;
-      else if (key == "a.patchPath") a.patchPath = value;
-      else if (key == "a.content") a.content = value;
-      else if (key == "a.url") a.url = value;
-      else if (key == "a.size") a.size = std::stoll(value);
-      else if (key == "a.locale") a.locale = value;
-      else if (key == "a.optional") a.optional = value == "1";
+      if (key == "a.md5")
+        a.md5 = value;
+      else if (key == "a.kind")
+        a.kind = static_cast<SourceKind>(std::stoi(value));
+      else if (key == "a.zipKey")
+        a.zipKey = value;
+      else if (key == "a.mpqKey")
+        a.mpqKey = value;
+      else if (key == "a.mpqPath")
+        a.mpqPath = value;
+      else if (key == "a.patchMpqKey")
+        a.patchMpqKey = value;
+      else if (key == "a.patchPath")
+        a.patchPath = value;
+      else if (key == "a.content")
+        a.content = value;
+      else if (key == "a.url")
+        a.url = value;
+      else if (key == "a.size")
+        a.size = std::stoll(value);
+      else if (key == "a.locale")
+        a.locale = value;
+      else if (key == "a.optional")
+        a.optional = value == "1";
     }
   }
   return recipes;

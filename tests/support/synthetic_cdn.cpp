@@ -35,7 +35,8 @@ class Bytes {
   // A newer version of `old`: scattered byte changes, an inserted run and a cut.
   std::string edited(const std::string& old) {
     std::string s = old;
-    for (std::size_t i = 97; i < s.size(); i += 4099) s[i] = static_cast<char>(s[i] + 1 + next() % 7);
+    for (std::size_t i = 97; i < s.size(); i += 4099)
+      s[i] = static_cast<char>(s[i] + 1 + next() % 7);
     s.insert(s.size() / 3, random(777));
     s.erase(2 * s.size() / 3, 1234);
     return s;
@@ -52,7 +53,9 @@ class Bytes {
   std::uint64_t state_;
 };
 
-std::vector<std::uint8_t> vec(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<std::uint8_t> vec(const std::string& s) {
+  return {s.begin(), s.end()};
+}
 
 void put(const fs::path& file, const std::string& bytes) {
   fs::create_directories(file.parent_path());
@@ -109,9 +112,9 @@ DataSet make_data(Bytes& rng, const SyntheticOptions& options) {
   absent("Data/empty.dat", "size=0\n");
   absent("Data/nosize.dat", "");
   absent("Data/wow-OSX.MPQ", "size=1000\n");
-  for (const char* unsafe : {"Data/../escape.txt", "/escape.txt", "C:/escape.txt",
-                             "Data\\..\\..\\escape.txt", "//share/escape.txt",
-                             "Interface/escape.txt"}) {
+  for (const char* unsafe :
+       {"Data/../escape.txt", "/escape.txt", "C:/escape.txt", "Data\\..\\..\\escape.txt",
+        "//share/escape.txt", "Interface/escape.txt"}) {
     absent(unsafe, "size=1000\n");
   }
   std::int64_t total = 0;
@@ -151,7 +154,9 @@ std::map<std::string, std::string> write_tree(const fs::path& root, const std::s
   return names;
 }
 
-std::string bencode_string(const std::string& s) { return std::to_string(s.size()) + ":" + s; }
+std::string bencode_string(const std::string& s) {
+  return std::to_string(s.size()) + ":" + s;
+}
 
 // A multi-file torrent over the data files in manifest order, each padded to a piece
 // boundary with an "alignment" entry, as the publisher's torrents are.
@@ -177,13 +182,13 @@ void write_torrent(const fs::path& file, const DataSet& d) {
   }
   std::string pieces;
   for (std::size_t at = 0; at < stream.size(); at += kPieceLength) {
-    const auto digest = sha1_digest(std::span(
-        reinterpret_cast<const std::uint8_t*>(stream.data()) + at, kPieceLength));
+    const auto digest = sha1_digest(
+        std::span(reinterpret_cast<const std::uint8_t*>(stream.data()) + at, kPieceLength));
     pieces.append(reinterpret_cast<const char*>(digest.data()), digest.size());
   }
   const std::string torrent = "d8:announce" + bencode_string("http://tracker.invalid/") +
-                              "15:direct download" + bencode_string("http://example.invalid/") + "4:infod5:filesl" +
-                              files + "e4:name6:client12:piece lengthi" +
+                              "15:direct download" + bencode_string("http://example.invalid/") +
+                              "4:infod5:filesl" + files + "e4:name6:client12:piece lengthi" +
                               std::to_string(kPieceLength) + "e6:pieces" + bencode_string(pieces) +
                               "ee";
   put(file, torrent);
@@ -241,8 +246,8 @@ SyntheticBuild make_548(const fs::path& root, const std::string& baseUrl, Bytes&
     const std::string old = rng.random(150000 + rng.next() % 100000);
     b.artifactBytes[path] = rng.edited(old);
     base.push_back({path, vec(old), true});
-    final.push_back({"pc-game-hdfiles\\" + path, encode_ptch(vec(old), vec(b.artifactBytes[path])),
-                     false});
+    final.push_back(
+        {"pc-game-hdfiles\\" + path, encode_ptch(vec(old), vec(b.artifactBytes[path])), false});
   };
 
   patched("Wow.exe");

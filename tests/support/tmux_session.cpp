@@ -1,11 +1,12 @@
 #include "support/tmux_session.h"
 
+#include <unistd.h>
+
 #include <atomic>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
-#include <unistd.h>
 
 namespace zenthra::testing {
 
@@ -48,7 +49,9 @@ TmuxSession::TmuxSession(const std::string& command) {
       " history-limit 10000");
 }
 
-TmuxSession::~TmuxSession() { run("tmux kill-session -t " + name_ + " 2>/dev/null"); }
+TmuxSession::~TmuxSession() {
+  run("tmux kill-session -t " + name_ + " 2>/dev/null");
+}
 
 void TmuxSession::type_line(const std::string& text) {
   if (!text.empty()) run("tmux send-keys -t " + name_ + " -l " + quote(text));

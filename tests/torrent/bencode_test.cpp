@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+
 #include "support/error_of.h"
 
 namespace zenthra {
