@@ -23,6 +23,27 @@ inline std::int64_t push_digit(std::int64_t v, std::uint8_t c) {
   return v * 10 + d;
 }
 
+// The decimal digits before `terminator`, which is left unread; the range may also end
+// after a digit. `noDigits` when the terminator comes first, `badDigit` for any other
+// byte.
+std::int64_t read_digits(const std::uint8_t*& cur, const std::uint8_t* end, char terminator,
+                         const char* noDigits, const char* badDigit) {
+  std::int64_t v = 0;
+  bool anyDigit = false;
+  while (cur != end) {
+    const std::uint8_t c = *cur;
+    if (c == static_cast<std::uint8_t>(terminator)) {
+      if (!anyDigit) fail(noDigits);
+      break;
+    }
+    ++cur;
+    if (!is_digit(c)) fail(badDigit);
+    v = push_digit(v, c);
+    anyDigit = true;
+  }
+  return v;
+}
+
 }  // namespace
 
 std::uint8_t BencodeReader::peek() const {
@@ -50,38 +71,15 @@ std::int64_t BencodeReader::read_integer() {
     ++cur;
     if (cur == end) fail("empty integer");
   }
-  std::int64_t v = 0;
-  bool anyDigit = false;
-  while (cur != end) {
-    const std::uint8_t c = *cur;
-    if (c == 'e') {
-      if (!anyDigit) fail("empty integer");
-      break;
-    }
-    ++cur;
-    if (!is_digit(c)) fail("bad integer digit");
-    v = push_digit(v, c);
-    anyDigit = true;
-  }
+  const std::int64_t v = read_digits(cur, end, 'e', "empty integer", "bad integer digit");
   expect_char('e');
   return negative ? -v : v;
 }
 
 std::string BencodeReader::read_string() {
   if (cur == end) fail("missing string length");
-  std::int64_t length = 0;
-  bool anyDigit = false;
-  while (cur != end) {
-    const std::uint8_t c = *cur;
-    if (c == ':') {
-      if (!anyDigit) fail("missing string length");
-      break;
-    }
-    ++cur;
-    if (!is_digit(c)) fail("bad string length");
-    length = push_digit(length, c);
-    anyDigit = true;
-  }
+  const std::int64_t length =
+      read_digits(cur, end, ':', "missing string length", "bad string length");
   expect_char(':');
   if (static_cast<std::uint64_t>(length) > static_cast<std::uint64_t>(end - cur)) {
     fail("string longer than input");
