@@ -120,9 +120,10 @@ void download_file(const std::string& url, const std::string& dest,
   const bool closed = file.close() && flushedAll;
 
   if (progress.lastWidth > 0) {
-    std::fputs(
-        ("\r" + std::string(static_cast<std::size_t>(progress.lastWidth), ' ') + "\r").c_str(),
-        stdout);
+    std::string erase(static_cast<std::size_t>(progress.lastWidth) + 2, ' ');
+    erase.front() = '\r';
+    erase.back() = '\r';
+    std::fwrite(erase.data(), 1, erase.size(), stdout);
     std::fflush(stdout);
   }
   // A 416 answer to a resume request means the range starts at or past the end of the
