@@ -11,6 +11,7 @@
 #include "engine/download.h"
 #include "engine/fs.h"
 #include "engine/plan_fingerprint.h"
+#include "engine/text.h"
 #include "formats/md5.h"
 #include "formats/mpq.h"
 #include "formats/ptch.h"
@@ -23,11 +24,6 @@ namespace zenthra {
 namespace {
 
 constexpr int kConnectTimeout = 15;
-
-std::string parent_of(const std::string& path) {
-  const std::size_t cut = path.find_last_of("/\\");
-  return cut == std::string::npos ? std::string(".") : path.substr(0, cut);
-}
 
 std::vector<std::uint8_t> bytes_of(const std::string& text) {
   return std::vector<std::uint8_t>(text.begin(), text.end());
@@ -99,7 +95,7 @@ class Pipeline {
 
   void produce(const Artifact& a) {
     const std::string dest = outDir_ + "/" + a.path;
-    create_directories(parent_of(dest));
+    create_directories(folder_of(dest));
     std::string partPath;
     std::vector<std::uint8_t> bytes;
     bool recordable = false;
@@ -145,8 +141,7 @@ class Pipeline {
         bytes = bytes_of(a.content);
         break;
       case SourceKind::Direct: {
-        partPath = dest + ".part";
-        create_directories(parent_of(partPath));
+        partPath = dest + ".part";  // beside dest, whose folder exists already
         if (already_complete(a, dest)) {
           std::printf("  %-28s already complete\n", a.path.c_str());
           return;

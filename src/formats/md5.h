@@ -20,8 +20,4 @@ std::string md5_hex(std::span<const std::uint8_t> bytes);
 // Convenience for texts (the plan fingerprint, the pointer files).
 std::string md5_hex(std::string_view text);
 
-// Two digest texts compared without regard to case (same length, equal after
-// folding ASCII letters to lower case).
-bool digest_equal_nocase(std::string_view a, std::string_view b);
-
 }  // namespace zenthra

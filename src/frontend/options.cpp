@@ -1,5 +1,7 @@
 #include "frontend/options.h"
 
+#include "engine/text.h"
+
 namespace zenthra {
 
 const char* const kUsageLines[9] = {
@@ -107,11 +109,7 @@ std::vector<std::string> split_csv(std::string_view text) {
 }
 
 std::string trim(std::string_view text) {
-  constexpr std::string_view kBlank = " \t\r\n";
-  const std::size_t first = text.find_first_not_of(kBlank);
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(kBlank);
-  return std::string(text.substr(first, last - first + 1));
+  return std::string(trim_view(text));
 }
 
 bool is_locale_tag(std::string_view text) {

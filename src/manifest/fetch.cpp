@@ -8,6 +8,7 @@
 #include "engine/download.h"
 #include "engine/fs.h"
 #include "engine/native_path.h"
+#include "engine/text.h"
 #include "formats/md5.h"
 #include "manifest/pointer.h"
 
@@ -19,17 +20,12 @@ std::string content_hash_error(const std::string& name) {
   return "manifest name carries no verifiable content-hash: " + name;
 }
 
-// The manifest's own file name, without any folder its name may carry.
-std::string base_name(const std::string& name) {
-  const std::size_t cut = name.find_last_of("/\\");
-  return cut == std::string::npos ? name : name.substr(cut + 1);
-}
-
 }  // namespace
 
 Manifest fetch_manifest(const ManifestPointer& pointer) {
   const std::filesystem::path tempDir = std::filesystem::temp_directory_path();
-  const std::string name = base_name(pointer.manifestPartial);
+  // The manifest's own file name, without any folder its name may carry.
+  const std::string name = name_of(pointer.manifestPartial);
   // Without a name there is no file to download into, nor a digest to check against.
   if (name.empty()) throw std::runtime_error(content_hash_error(pointer.manifestPartial));
   // A name of this run's own: two runs fetching the same manifest at once (two users, or
@@ -54,7 +50,7 @@ Manifest fetch_manifest(const ManifestPointer& pointer) {
     throw std::runtime_error(content_hash_error(pointer.manifestPartial));
   }
   const std::string actual = md5_hex(bytes);
-  if (!digest_equal_nocase(expected, actual)) {
+  if (!equals_ignoring_case(expected, actual)) {
     throw std::runtime_error("manifest hash mismatch for " + pointer.manifestPartial +
                              ": expected " + expected + " got " + actual);
   }

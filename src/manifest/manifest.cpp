@@ -3,20 +3,12 @@
 #include <limits>
 #include <unordered_set>
 
+#include "engine/text.h"
 #include "frontend/options.h"
 
 namespace zenthra {
 
 namespace {
-
-// The trimmed form of a value without copying: space, tab, CR and LF at both ends.
-std::string_view trim_view(std::string_view s) {
-  constexpr std::string_view kBlank = " \t\r\n";
-  const std::size_t first = s.find_first_not_of(kBlank);
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = s.find_last_not_of(kBlank);
-  return s.substr(first, last - first + 1);
-}
 
 // Optional sign, then digits up to the first other character; no digits gives 0.
 // Out-of-range values saturate at T's limits instead of overflowing.
@@ -48,22 +40,15 @@ bool starts_with(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
 }
 
-// Calls f(key, value) for every line that holds a "=", in order.
+// Calls f(key, value) for every line that holds a "=", in order, both trimmed.
 template <typename F>
 void for_each_entry(std::string_view text, F&& f) {
-  std::size_t begin = 0;
-  while (true) {
-    const std::size_t end = text.find('\n', begin);
-    std::string_view line =
-        text.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  for_each_line(text, [&](std::string_view line) {
     const std::size_t eq = line.find('=');
     if (eq != std::string_view::npos) {
       f(trim_view(line.substr(0, eq)), trim_view(line.substr(eq + 1)));
     }
-    if (end == std::string_view::npos) break;
-    begin = end + 1;
-  }
+  });
 }
 
 class ManifestBuilder {

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "engine/text.h"
+
 namespace zenthra {
 
 namespace {
@@ -42,14 +44,6 @@ std::string_view strip_trailing_dots_blanks(std::string_view element) {
   return element;
 }
 
-bool equals_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
-
 // COM and LPT ports take a digit, or a superscript one, two or three (in UTF-8 or in
 // the Western code page, the two narrow forms a manifest could carry).
 bool is_port_suffix(std::string_view s) {
@@ -65,10 +59,10 @@ bool is_device_name(std::string_view element) {
   std::string_view stem = element.substr(0, element.find('.'));
   while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
   for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
-    if (equals_nocase(stem, device)) return true;
+    if (equals_ignoring_case(stem, device)) return true;
   }
-  if (stem.size() >= 4 &&
-      (equals_nocase(stem.substr(0, 3), "COM") || equals_nocase(stem.substr(0, 3), "LPT"))) {
+  if (stem.size() >= 4 && (equals_ignoring_case(stem.substr(0, 3), "COM") ||
+                           equals_ignoring_case(stem.substr(0, 3), "LPT"))) {
     return is_port_suffix(stem.substr(3));
   }
   return false;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "catalog/cdn.h"
+#include "engine/text.h"
 
 namespace zenthra {
 
@@ -35,9 +36,8 @@ std::string manifest_hash_from_name(const std::string& name) {
   constexpr std::size_t kDigits = 32;
   constexpr std::size_t kTail = 1 + kDigits + kExtension.size();  // "-" + digest + ".mfil"
 
-  std::string_view base = name;
-  const std::size_t slash = base.find_last_of("/\\");
-  if (slash != std::string_view::npos) base.remove_prefix(slash + 1);
+  const std::string baseName = name_of(name);
+  const std::string_view base = baseName;
   if (base.size() < kTail) return "";
   if (base.substr(base.size() - kExtension.size()) != kExtension) return "";
   if (base[base.size() - kTail] != '-') return "";

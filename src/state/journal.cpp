@@ -9,6 +9,7 @@
 #include "engine/fs.h"
 #include "engine/native_path.h"
 #include "engine/plan_fingerprint.h"
+#include "engine/text.h"
 
 namespace zenthra {
 
@@ -42,12 +43,6 @@ void read_header(std::string_view rest, RunIdentity& identity, bool seen[4]) {
   }
 }
 
-// The folder part of a path text ("" when it has no separator).
-std::string parent_of(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 }  // namespace
 
 ResumeJournal load_journal(const std::string& outDir) {
@@ -61,20 +56,14 @@ ResumeJournal load_journal(const std::string& outDir) {
   }
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   bool seen[4] = {false, false, false, false};
-  std::size_t begin = 0;
-  while (begin <= text.size()) {
-    std::size_t end = text.find('\n', begin);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(begin, end - begin);
-    begin = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty()) continue;
+  for_each_line(text, [&](std::string_view line) {
+    if (line.empty()) return;
     if (line.substr(0, kHeaderPrefix.size()) == kHeaderPrefix) {
       read_header(line.substr(kHeaderPrefix.size()), journal.identity, seen);
     } else {
       journal.completed.emplace(line);
     }
-  }
+  });
   journal.valid = seen[0] && seen[1] && seen[2] && seen[3];
   return journal;
 }
@@ -101,7 +90,7 @@ void journal_record(ResumeJournal& journal, const std::string& artifactPath) {
 }
 
 void write_journal_header(ResumeJournal& journal) {
-  const std::string folder = parent_of(journal.path);
+  const std::string folder = folder_of(journal.path);
   if (!folder.empty()) create_directories_quiet(folder);
   std::ofstream out(to_native_path(journal.path), std::ios::binary | std::ios::trunc);
   if (!out) throw std::runtime_error("cannot write resume journal " + journal.path);

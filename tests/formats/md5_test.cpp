@@ -49,12 +49,5 @@ TEST(Md5, SpanAndTextAgreeAndAreUpperCase) {
   EXPECT_EQ(viaText.find_first_of("abcdef"), std::string::npos);
 }
 
-TEST(Md5, DigestComparisonIgnoresCaseOnly) {
-  EXPECT_TRUE(
-      digest_equal_nocase("0c3502f50d17376754b9e9cb0109f4c5", "0C3502F50D17376754B9E9CB0109F4C5"));
-  EXPECT_FALSE(digest_equal_nocase("0C35", "0C3"));
-  EXPECT_FALSE(digest_equal_nocase("0C35", "0C36"));
-}
-
 }  // namespace
 }  // namespace zenthra
