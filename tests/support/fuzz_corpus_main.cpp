@@ -2,11 +2,11 @@
 // valid inputs in each target's input layout. Run once when the layouts change:
 //   fuzz_corpus <repo>/fuzz/corpus
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "support/ptch_encoder.h"
+#include "support/temp_dir.h"
 #include "support/zip_writer.h"
 
 namespace {
@@ -19,10 +19,7 @@ Bytes bytes_of(const std::string& s) {
 }
 
 void save(const std::string& file, const Bytes& bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  if (!out) std::fprintf(stderr, "cannot write %s\n", file.c_str());
+  zenthra::testing::spit(file, std::string(bytes.begin(), bytes.end()));
 }
 
 Bytes ptch_input(const Bytes& base, const Bytes& target, PtchForm form) {

@@ -6,6 +6,7 @@
 #include "formats/md5.h"
 #include "support/mpq_writer.h"
 #include "support/ptch_encoder.h"
+#include "support/temp_dir.h"
 #include "support/zip_writer.h"
 #include "torrent/sha1.h"
 
@@ -57,16 +58,9 @@ std::vector<std::uint8_t> vec(const std::string& s) {
   return {s.begin(), s.end()};
 }
 
-void put(const fs::path& file, const std::string& bytes) {
-  fs::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("synthetic cdn: cannot write " + file.string());
-}
-
 std::string put_repair(const fs::path& root, const std::string& bytes) {
   const std::string md5 = md5_hex(bytes);
-  put(root / "repair" / "wow" / md5.substr(0, 1) / md5.substr(1, 1) / md5, bytes);
+  spit(root / "repair" / "wow" / md5.substr(0, 1) / md5.substr(1, 1) / md5, bytes);
   return md5;
 }
 
@@ -148,8 +142,8 @@ std::map<std::string, std::string> write_tree(const fs::path& root, const std::s
     const fs::path dir = root / "wow-pod-retail" / region / tree;
     const std::string text = manifest_text(d, region);
     names[region] = "wow-" + build + "-" + md5_hex(text) + ".mfil";
-    put(dir / names[region], text);
-    for (const auto& [name, bytes] : d.files) put(dir / name, bytes);
+    spit(dir / names[region], text);
+    for (const auto& [name, bytes] : d.files) spit(dir / name, bytes);
   }
   return names;
 }
@@ -191,7 +185,7 @@ void write_torrent(const fs::path& file, const DataSet& d) {
                               "4:infod5:filesl" + files + "e4:name6:client12:piece lengthi" +
                               std::to_string(kPieceLength) + "e6:pieces" + bencode_string(pieces) +
                               "ee";
-  put(file, torrent);
+  spit(file, torrent);
 }
 
 SyntheticBuild make_434(const fs::path& root, const std::string& baseUrl, Bytes& rng,
@@ -215,7 +209,6 @@ SyntheticBuild make_434(const fs::path& root, const std::string& baseUrl, Bytes&
     r.artifacts.push_back(make_zip_artifact(name, md5_hex(b.artifactBytes[name]), "live64"));
   }
   members.push_back({"Data/readme.txt", vec("not part of the client"), false, ""});
-  fs::create_directories((root / zipPath.substr(1)).parent_path());
   write_zip_file((root / zipPath.substr(1)).string(), members);
 
   const auto manifests = write_tree(root, "15050.direct", "15595", d);

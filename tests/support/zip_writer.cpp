@@ -2,8 +2,9 @@
 
 #include <zip.h>
 
-#include <fstream>
 #include <stdexcept>
+
+#include "support/temp_dir.h"
 
 namespace zenthra::testing {
 namespace {
@@ -72,10 +73,7 @@ std::vector<std::uint8_t> write_zip(const std::vector<ZipMember>& members) {
 
 void write_zip_file(const std::string& path, const std::vector<ZipMember>& members) {
   const std::vector<std::uint8_t> bytes = write_zip(members);
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-  if (!file) throw std::runtime_error("write_zip_file: cannot write " + path);
+  spit(path, std::string(bytes.begin(), bytes.end()));
 }
 
 }  // namespace zenthra::testing
