@@ -155,49 +155,50 @@ int run_main(int argc, char** argv, const RecipeLookup& recipes) {
   }
 
   const bool interactive = argc == 1;
+  // Every way out from here on: libcurl's clean-up, and the pause of a wizard run.
+  const auto finish = [interactive](int result) {
+    std::cout.flush();
+    std::fflush(stdout);
+    curl_global_cleanup();
+    pause_before_exit(interactive);
+    return result;
+  };
+  const auto report = [](const std::exception& e) {
+    std::cout.flush();
+    std::printf("ERROR: %s\n", e.what());
+  };
+
   RunOptions options;
   if (interactive) {
     try {
       options = run_wizard(
           std::cin, std::cout,
           [&recipes](const std::string& version) { return locales_for_version(recipes, version); },
-          [](std::ostream& out) { print_banner(out); });
+          print_banner);
     } catch (const std::exception& e) {
-      std::cout.flush();
-      std::printf("ERROR: %s\n", e.what());
-      curl_global_cleanup();
-      pause_before_exit(true);
-      return 1;
+      report(e);
+      return finish(1);
     }
     if (options.cancelled) {
       std::cout.flush();
       std::printf("Cancelled.\n");
-      curl_global_cleanup();
-      pause_before_exit(true);
-      return 0;
+      return finish(0);
     }
   } else {
     std::string error;
     if (!parse_args(argc, argv, options, error)) {
       std::printf("ERROR: %s\n", error.c_str());
       for (const char* line : kUsageLines) std::fputs(line, stdout);
-      curl_global_cleanup();
-      return 2;
+      return finish(2);
     }
   }
 
-  int result = 0;
   try {
-    result = run_with_options(recipes, options, interactive);
+    return finish(run_with_options(recipes, options, interactive));
   } catch (const std::exception& e) {
-    std::cout.flush();
-    std::printf("ERROR: %s\n", e.what());
-    result = 1;
+    report(e);
+    return finish(1);
   }
-  std::fflush(stdout);
-  curl_global_cleanup();
-  pause_before_exit(interactive);
-  return result;
 }
 
 }  // namespace zenthra
