@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/standard_streams.h"
+#include "platform/standard_streams.h"
 #include "catalog/cdn.h"
 #include "engine/fs.h"
 #include "engine/pipeline.h"

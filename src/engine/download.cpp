@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "engine/c_file.h"
-#include "engine/native_path.h"
+#include "platform/c_file.h"
+#include "platform/native_path.h"
 
 namespace zenthra {
 

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "engine/memory_hint.h"
-#include "engine/native_path.h"
+#include "platform/memory_hint.h"
+#include "platform/native_path.h"
 
 namespace zenthra {
 

@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "build_config.h"
-#include "frontend/console.h"
+#include "platform/console.h"
 
 namespace zenthra {
 

@@ -7,7 +7,7 @@
 
 #include "engine/download.h"
 #include "engine/fs.h"
-#include "engine/native_path.h"
+#include "platform/native_path.h"
 #include "engine/text.h"
 #include "formats/md5.h"
 #include "manifest/pointer.h"

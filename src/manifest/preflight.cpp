@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "engine/download.h"
-#include "engine/native_path.h"
+#include "platform/native_path.h"
 
 namespace zenthra {
 

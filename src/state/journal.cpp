@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "engine/fs.h"
-#include "engine/native_path.h"
+#include "platform/native_path.h"
 #include "engine/plan_fingerprint.h"
 #include "engine/text.h"
 

@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-#include "app/standard_streams.h"
+#include "platform/standard_streams.h"
 
 namespace zenthra {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "frontend/console.h"
+#include "platform/console.h"
 
 namespace zenthra {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "engine/c_file.h"
-#include "engine/native_path.h"
+#include "platform/c_file.h"
+#include "platform/native_path.h"
 
 namespace zenthra {
 

@@ -7,7 +7,7 @@
 // descriptor; it changes nothing for a normal start. Call it first thing.
 //
 // Sources: standard_streams_posix.cpp, standard_streams_win32.cpp.
-// Test: tests/app/standard_streams_test.cpp.
+// Test: tests/platform/standard_streams_test.cpp.
 #pragma once
 
 namespace zenthra {

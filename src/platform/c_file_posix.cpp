@@ -1,7 +1,7 @@
 #include <sys/stat.h>
 
-#include "engine/c_file.h"
-#include "engine/native_path.h"
+#include "platform/c_file.h"
+#include "platform/native_path.h"
 
 namespace zenthra {
 

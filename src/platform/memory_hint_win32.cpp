@@ -1,4 +1,4 @@
-#include "engine/memory_hint.h"
+#include "platform/memory_hint.h"
 
 namespace zenthra {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "frontend/console.h"
+#include "platform/console.h"
 
 namespace zenthra {
 

@@ -7,7 +7,7 @@
 // home-and-erase sequence "\x1b[H\x1b[2J" to standard output, and only when standard
 // output is a terminal, so that output piped to a file or another program stays clean.
 //
-// Sources: console_posix.cpp, console_win32.cpp. Test: tests/frontend/console_test.cpp.
+// Sources: console_posix.cpp, console_win32.cpp. Test: tests/platform/console_test.cpp.
 #pragma once
 
 namespace zenthra {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/memory_hint.h"
+#include "platform/memory_hint.h"
 
 namespace zenthra {
 

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "engine/native_path.h"
+#include "platform/native_path.h"
 
 namespace zenthra {
 

@@ -1,4 +1,4 @@
-#include "engine/native_path.h"
+#include "platform/native_path.h"
 
 namespace zenthra {
 
