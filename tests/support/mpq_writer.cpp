@@ -16,7 +16,7 @@ namespace {
 
 [[noreturn]] void fail(const std::string& what) {
   throw std::runtime_error("write_mpq: " + what + " failed (error " +
-                           std::to_string(GetLastError()) + ")");
+                           std::to_string(SErrGetLastError()) + ")");
 }
 
 class Archive {
