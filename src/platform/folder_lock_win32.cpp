@@ -1,0 +1,92 @@
+// GetFileInformationByHandleEx and SetFileInformationByHandle need Windows Vista's
+// declarations; set before any header can fix an older default.
+#if !defined(_WIN32_WINNT) || _WIN32_WINNT < 0x0600
+#undef _WIN32_WINNT
+#define _WIN32_WINNT 0x0600
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "platform/folder_lock.h"
+#include "platform/native_path.h"
+
+namespace zenthra {
+
+namespace {
+
+// Rounds of opening and locking. A round fails when the run that held the lock was
+// removing its file at that moment; it is about to end, so a short wait settles it.
+constexpr int kAttempts = 50;
+constexpr DWORD kPauseMs = 20;
+
+HANDLE to_handle(std::intptr_t value) {
+  return reinterpret_cast<HANDLE>(value);
+}
+
+void release(HANDLE file) {
+  OVERLAPPED at = {};
+  ::UnlockFileEx(file, 0, 1, 0, &at);
+  ::CloseHandle(file);
+}
+
+// Whether the locked file is still the one named by the path: not marked for removal
+// and not already unlinked by the run that held it before.
+bool still_named(HANDLE file) {
+  FILE_STANDARD_INFO info = {};
+  if (!::GetFileInformationByHandleEx(file, FileStandardInfo, &info, sizeof info)) return false;
+  return !info.DeletePending && info.NumberOfLinks > 0;
+}
+
+}  // namespace
+
+FolderLock::FolderLock(const std::string& folder) : path_(folder + "/" + kFolderLockName) {
+  const std::wstring native = to_native_path(path_).wstring();
+  const auto in_use = [&] {
+    return std::runtime_error("output folder " + folder + " is in use by another run");
+  };
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    // Every run opens the file with full sharing, so that the others can try the lock;
+    // DELETE access lets the holder remove it through its own handle at the end.
+    const HANDLE file = ::CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      const DWORD error = ::GetLastError();
+      // A file marked for removal cannot be opened until its holder closes it.
+      if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) break;
+      ::Sleep(kPauseMs);
+      continue;
+    }
+    OVERLAPPED at = {};
+    if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+      const DWORD error = ::GetLastError();
+      ::CloseHandle(file);
+      if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) throw in_use();
+      break;
+    }
+    if (still_named(file)) {
+      handle_ = reinterpret_cast<std::intptr_t>(file);
+      return;
+    }
+    release(file);
+  }
+  throw std::runtime_error("cannot lock output folder " + folder);
+}
+
+FolderLock::~FolderLock() {
+  const HANDLE file = to_handle(handle_);
+  // Marked for removal while still locked; the name goes when the handle closes.
+  FILE_DISPOSITION_INFO dispose = {TRUE};
+  ::SetFileInformationByHandle(file, FileDispositionInfo, &dispose, sizeof dispose);
+  release(file);
+}
+
+}  // namespace zenthra
