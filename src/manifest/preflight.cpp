@@ -18,8 +18,10 @@ std::int64_t free_space_at(const std::string& folder) {
     const std::filesystem::space_info info = std::filesystem::space(path, ec);
     if (!ec) return static_cast<std::int64_t>(info.available);
     // parent_path drops the last element and the separators before it; a root is its
-    // own parent, and a relative path's first element has an empty one.
+    // own parent. A relative path's first element has an empty one: the walk ends in
+    // the current folder instead, which is where a relative folder would be made.
     std::filesystem::path parent = path.parent_path();
+    if (parent.empty() && path.is_relative() && path != ".") parent = ".";
     if (parent == path) break;
     path = std::move(parent);
   }

@@ -5,8 +5,8 @@
 // respected) on the volume that would hold folder, measured at folder or, when that
 // cannot be queried (it does not exist yet), at its nearest ancestor that can; -1 when
 // none can. The walk drops one element at a time and stops at a root or, for a
-// relative folder, after its first element: the current folder itself is never
-// measured, so a bare name that does not exist gives -1.
+// relative folder, at the current folder ("."), so that a bare name that does not exist
+// yet is measured where it will be made. The empty path gives -1.
 //
 // preflight(total, free, assumeYes, in, out) writes
 // "Pre-flight: <total> to download; <free> free at target.\n" (format_size, "?" for -1),

@@ -81,9 +81,15 @@ TEST(FreeSpaceAt, MeasuresTheNearestExistingFolder) {
   EXPECT_NEAR(static_cast<double>(nestedBackslash), static_cast<double>(here), 64.0 * 1024 * 1024);
 }
 
-TEST(FreeSpaceAt, RelativeNameThatDoesNotExist) {
-  EXPECT_EQ(free_space_at("zenthra-no-such-folder-8d1f"), -1);
-  EXPECT_EQ(free_space_at("zenthra-no-such-folder-8d1f/sub/sub"), -1);
+TEST(FreeSpaceAt, RelativeNameThatDoesNotExistIsMeasuredInTheCurrentFolder) {
+  const std::int64_t here =
+      static_cast<std::int64_t>(std::filesystem::space(std::filesystem::current_path()).available);
+  for (const char* folder : {"zenthra-no-such-folder-8d1f", "zenthra-no-such-folder-8d1f/sub/sub",
+                             "./zenthra-8d1f", "zenthra-no-such-folder-8d1f\\sub", "."}) {
+    EXPECT_NEAR(static_cast<double>(free_space_at(folder)), static_cast<double>(here),
+                64.0 * 1024 * 1024)
+        << folder;
+  }
   EXPECT_EQ(free_space_at(""), -1);
 }
 
