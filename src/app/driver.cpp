@@ -9,7 +9,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/standard_streams.h"
 #include "catalog/cdn.h"
 #include "engine/fs.h"
 #include "engine/pipeline.h"
@@ -21,6 +20,8 @@
 #include "manifest/plan.h"
 #include "manifest/pointer.h"
 #include "manifest/preflight.h"
+#include "platform/folder_lock.h"
+#include "platform/standard_streams.h"
 #include "state/wtf.h"
 #include "torrent/torrent.h"
 
@@ -72,6 +73,11 @@ int run_with_options(const RecipeLookup& recipes, const RunOptions& options, boo
   if (!preflight(total, free, options.assumeYes, std::cin, std::cout)) return 2;
   std::cout.flush();
   if (interactive) print_banner(std::cout);
+
+  // From here on the folder is written to: by one run at a time. The lock goes with the
+  // lock file when this function is left, whichever way.
+  create_directories(options.outDir);
+  const FolderLock lock(options.outDir);
 
   if (!resume) {
     discard_stale_state(options.outDir, stale_state_paths(plan, options.outDir));

@@ -9,6 +9,11 @@
 // 1 any failure, 2 a rejected command line or a declined pre-flight. Only an interactive
 // (wizard) run waits for Enter before it returns.
 //
+// Between the pre-flight confirmation and its end, a run holds the output folder's
+// lock (platform/folder_lock.h), taken before anything there is removed or written; a
+// second run on the same folder stops with "ERROR: output folder <outDir> is in use by
+// another run" and exit code 1, having touched nothing.
+//
 // Recipes are reached only through `recipes`, so that a test build of this driver can
 // run over synthetic recipes; the shipped program passes find_recipe.
 //

@@ -1,13 +1,16 @@
 // End-to-end rebuilds: the test build of the program (the shipped driver over
 // synthetic recipes) run as a user would, against a fake CDN on loopback.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
 #include <thread>
 
+#include "engine/download.h"
 #include "support/fake_cdn.h"
 #include "support/nginx_server.h"
 #include "support/process.h"
@@ -57,6 +60,52 @@ void expect_tree(const fs::path& dir, const Tree& expected) {
     if (!expected.count(name)) ADD_FAILURE() << "unexpected: " << name;
   }
 }
+
+// The one line of output that starts with "ERROR: ", or "" when there is none or more.
+std::string error_line(const std::string& output) {
+  std::string found;
+  int count = 0;
+  for (std::size_t at = output.find("ERROR: "); at != std::string::npos;
+       at = output.find("ERROR: ", at + 1)) {
+    if (at != 0 && output[at - 1] != '\n') continue;
+    found = output.substr(at, output.find('\n', at) - at);
+    ++count;
+  }
+  return count == 1 ? found : "";
+}
+
+// Waits (up to ten seconds) until file holds more than bytes bytes.
+bool wait_for_size(const std::string& file, std::uintmax_t bytes) {
+  for (int i = 0; i < 400; ++i) {
+    std::error_code ec;
+    if (fs::file_size(file, ec) > bytes && !ec) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  return false;
+}
+
+// A small disk: a tmpfs of the given size on a fresh folder, unmounted at the end.
+// Mounting needs root; without it, mounted() is false.
+class SmallDisk {
+ public:
+  explicit SmallDisk(std::int64_t bytes) {
+    const std::string options = "size=" + std::to_string(bytes);
+    mounted_ = ::mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(dir_.path().c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  bool mounted() const { return mounted_; }
+  const fs::path& path() const { return dir_.path(); }
+  std::int64_t available() const { return static_cast<std::int64_t>(fs::space(path()).available); }
+
+ private:
+  TempDir dir_;  // removed after the unmount
+  bool mounted_ = false;
+};
 
 // Each test gets its own server and synthetic builds (ctest runs every test in a process
 // of its own, so there is nothing to share).
@@ -206,6 +255,7 @@ TEST_F(Rebuild, DroppedConnectionResumesWithARangeRequest) {
   EXPECT_NE(r.output.find("ERROR: download failed: "), std::string::npos) << r.output;
   EXPECT_EQ(fs::file_size(out() + "/Data/common-2.MPQ.part"), 30000u);
   EXPECT_TRUE(fs::exists(out() + "/.zth-journal"));
+  EXPECT_FALSE(fs::exists(out() + "/.zth-lock"));  // a failed run removes it too
 
   cdn_->clear_requests();
   r = run({"client", "4.3.4", out(), "--yes"});
@@ -234,12 +284,7 @@ TEST_F(Rebuild, KilledProcessResumes) {
   {
     RunningProcess p(kProgram, {"client", "4.3.4", out(), "--yes"},
                      {"ZENTHRA_TEST_RECIPES=" + recipes_});
-    const std::string part = out() + "/" + synthetic::kEnUS + ".part";
-    for (int i = 0; i < 400; ++i) {
-      std::error_code ec;
-      if (fs::file_size(part, ec) > 20000 && !ec) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
+    wait_for_size(out() + "/" + synthetic::kEnUS + ".part", 20000);
     p.kill();
     killedOutput = p.wait().output;
   }
@@ -248,6 +293,8 @@ TEST_F(Rebuild, KilledProcessResumes) {
   ASSERT_FALSE(ec) << killedOutput;
   EXPECT_GT(partSize, 20000u);
   EXPECT_LT(partSize, 150000u);
+  // The killed run's lock file stays behind; its lock went with the process.
+  EXPECT_TRUE(fs::exists(out() + "/.zth-lock"));
 
   cdn_->clear_requests();
   const ProcessResult r = run({"client", "4.3.4", out(), "--yes"});
@@ -303,6 +350,29 @@ TEST_F(Rebuild, DamagedArchiveFailsAndTheNextRunContinues) {
   EXPECT_EQ(r.output.find("NOTE:"), std::string::npos);  // resumed
   using namespace synthetic;
   expect_tree(out(), client_tree(synthetic_->v548, "EU", neutral_with({kEnUS, kCineEnUS}), "enUS"));
+}
+
+TEST_F(Rebuild, SecondRunOnTheSameFolderStopsAtOnce) {
+  cdn_->slow(kTree434 + synthetic::kEnUS, 40000);  // 150000 bytes: about four seconds
+  RunningProcess first(kProgram, {"client", "4.3.4", out(), "--yes"},
+                       {"ZENTHRA_TEST_RECIPES=" + recipes_});
+  ASSERT_TRUE(wait_for_size(out() + "/" + synthetic::kEnUS + ".part", 0));
+  // The same run would resume the journal and append to the same partial file; a run
+  // for another region would discard them. Neither gets as far as the folder.
+  const std::vector<std::vector<std::string>> others = {
+      {"client", "4.3.4", out(), "--yes"}, {"client", "4.3.4", "--region", "NA", out(), "--yes"}};
+  for (const std::vector<std::string>& args : others) {
+    const ProcessResult r = run(args);
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_EQ(error_line(r.output), "ERROR: output folder " + out() + " is in use by another run")
+        << r.output;
+    EXPECT_EQ(r.output.find("Downloading"), std::string::npos) << r.output;
+  }
+  const ProcessResult r = first.wait();
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("Done.\n"), std::string::npos);
+  using namespace synthetic;
+  expect_tree(out(), client_tree(synthetic_->v434, "EU", neutral_with({kEnUS, kCineEnUS}), "enUS"));
 }
 
 TEST(RebuildNginx, FullRunAgainstARealWebServer) {
