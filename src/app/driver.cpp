@@ -93,6 +93,11 @@ int run_with_options(const RecipeLookup& recipes, const RunOptions& options, boo
   if (options.mode == RunMode::client) {
     const std::string locale = options.locales.empty() ? "enUS" : options.locales.front();
     write_wtf_files(options.outDir, options.realmlist, locale, 1920, 1080);
+  }
+  // Only now is there nothing left to resume: a failure above keeps the journal, so
+  // that the next run does not fetch the finished downloads again.
+  remove_quiet(journal.path);
+  if (options.mode == RunMode::client) {
     if (options.realmlist == "127.0.0.1") {
       std::printf("  Localhost safety realmlist: 127.0.0.1\n");
     } else {

@@ -4,7 +4,8 @@
 // after that. Without arguments it runs the wizard; with any argument it parses the
 // command line. It then plans the run from the version's recipe and manifest, loads the
 // optional torrent, decides between resuming and starting fresh, runs the pre-flight,
-// the pipeline and, for a full client, the WTF writer. Every failure is reported here,
+// the pipeline and, for a full client, the WTF writer, and removes the resume journal
+// only after that last step. Every failure is reported here,
 // as "ERROR: <message>" on standard output. Exit codes: 0 done or wizard cancelled,
 // 1 any failure, 2 a rejected command line or a declined pre-flight. Only an interactive
 // (wizard) run waits for Enter before it returns.

@@ -52,7 +52,6 @@ class Pipeline {
     }
     mpqArchives_.clear();
     remove_listed_files(outDir_, mpqTemps_);
-    remove_quiet(outDir_ + "/.zth-journal");
     print_summary();
   }
 

@@ -6,9 +6,10 @@
 // torrent's piece digests), and places it below outDir. Finished direct downloads are
 // recorded in the resume journal when it belongs to this plan, and skipped on a later
 // run when the journal lists them and their file is complete. On success the archives
-// and the journal file are removed and the summary is printed; on the first failure the
-// archives are removed, the journal and partial downloads stay for the next run, and
-// the error leaves unchanged.
+// are removed and the summary is printed; on the first failure the archives are
+// removed, partial downloads stay for the next run, and the error leaves unchanged.
+// The journal file stays in either case: the caller removes it once its own last step
+// (the client's configuration files) is done too.
 //
 // Source: pipeline.cpp. Test: tests/engine/pipeline_test.cpp.
 #pragma once

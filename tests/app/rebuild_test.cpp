@@ -375,6 +375,34 @@ TEST_F(Rebuild, SecondRunOnTheSameFolderStopsAtOnce) {
   expect_tree(out(), client_tree(synthetic_->v434, "EU", neutral_with({kEnUS, kCineEnUS}), "enUS"));
 }
 
+TEST_F(Rebuild, FailedWtfWriteKeepsTheJournalAndTheRerunFetchesNoDataAgain) {
+  fs::create_directories(out() + "/WTF/RunOnce.wtf");  // a folder where the file goes
+  ProcessResult r = run({"client", "4.3.4", out(), "--yes"});
+  EXPECT_EQ(r.exitCode, 1) << r.output;
+  EXPECT_NE(r.output.find("\n=== Reconstruction complete ===\n"), std::string::npos);
+  EXPECT_NE(error_line(r.output).find("RunOnce.wtf"), std::string::npos) << r.output;
+  EXPECT_TRUE(fs::exists(out() + "/.zth-journal"));
+  EXPECT_FALSE(fs::exists(out() + "/.zth-lock"));
+
+  fs::remove(out() + "/WTF/RunOnce.wtf");
+  cdn_->clear_requests();
+  r = run({"client", "4.3.4", out(), "--yes"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(r.output.find("NOTE:"), std::string::npos);  // resumed
+  EXPECT_NE(r.output.find("Pre-flight: 0 B to download;"), std::string::npos) << r.output;
+  using namespace synthetic;
+  const std::vector<std::string> data = neutral_with({kEnUS, kCineEnUS});
+  expect_tree(out(), client_tree(synthetic_->v434, "EU", data, "enUS"));
+  std::set<std::string> fetched;
+  for (const CdnRequest& q : cdn_->requests()) fetched.insert(q.path);
+  for (const std::string& d : data) {
+    EXPECT_FALSE(fetched.count(kTree434 + d)) << d;
+    std::string line = "  " + d;
+    line.resize(std::max<std::size_t>(line.size(), 30), ' ');
+    EXPECT_NE(r.output.find(line + " already complete\n"), std::string::npos) << d;
+  }
+}
+
 TEST(RebuildNginx, FullRunAgainstARealWebServer) {
   TempDir server, work;
   const std::uint16_t port = pick_free_port();

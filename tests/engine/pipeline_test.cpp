@@ -217,7 +217,8 @@ TEST_F(Pipeline, JournalSkipsFinishedDownloadsAndRecordsNewOnes) {
       << output_;
   EXPECT_EQ(slurp(fs::path(out()) / "Data" / "b"), std::string(4000, 'b'));
   EXPECT_TRUE(journal_contains(journal, "Data/b"));
-  EXPECT_FALSE(fs::exists(out() + "/.zth-journal"));  // removed after the last artifact
+  // The file stays for the caller, which removes it after its own last step.
+  EXPECT_EQ(load_journal(out()), journal);
   std::vector<std::string> paths;
   for (const CdnRequest& q : cdn_.requests()) paths.push_back(q.path + " " + q.range);
   EXPECT_EQ(paths, std::vector<std::string>{"/b bytes=1000-"});
