@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "catalog/cdn.h"
 #include "engine/fs.h"
@@ -57,7 +58,8 @@ int run_with_options(const RecipeLookup& recipes, const RunOptions& options, boo
   const bool resume = matches && !startFresh;
   context.journal = &journal;
 
-  const std::int64_t total = total_download_bytes(plan);
+  const std::int64_t total =
+      resume ? remaining_download_bytes(plan, journal, options.outDir) : total_download_bytes(plan);
   const std::int64_t free = free_space_at(options.outDir);
 
   if (interactive) print_banner(std::cout);
@@ -146,6 +148,26 @@ std::int64_t total_download_bytes(const Recipe& plan) {
   std::int64_t total = 0;
   for (const Artifact& a : plan.artifacts) {
     if (a.size > 0) total += a.size;
+  }
+  return total;
+}
+
+std::int64_t remaining_download_bytes(const Recipe& plan, const ResumeJournal& journal,
+                                      const std::string& outDir) {
+  std::int64_t total = 0;
+  for (const Artifact& a : plan.artifacts) {
+    if (a.size <= 0) continue;
+    if (a.kind != SourceKind::Direct) {
+      total += a.size;
+      continue;
+    }
+    const std::string dest = outDir + "/" + a.path;
+    std::error_code ec;
+    // The pipeline's own test for a finished download of a resumed run.
+    if (journal_contains(journal, a.path) && file_size_quiet(dest, ec) == a.size && !ec) continue;
+    // A partial download continues where it stopped; one longer than the file cannot.
+    const std::int64_t part = file_size_quiet(dest + ".part", ec);
+    total += !ec && part <= a.size ? a.size - part : a.size;
   }
   return total;
 }

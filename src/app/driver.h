@@ -18,7 +18,8 @@
 // Recipes are reached only through `recipes`, so that a test build of this driver can
 // run over synthetic recipes; the shipped program passes find_recipe.
 //
-// Source: driver.cpp. Tests: tests/app/command_line_test.cpp, tests/app/rebuild_test.cpp.
+// Source: driver.cpp. Tests: tests/app/driver_test.cpp, tests/app/command_line_test.cpp,
+// tests/app/rebuild_test.cpp.
 #pragma once
 
 #include <cstdint>
@@ -47,8 +48,15 @@ RunIdentity make_run_identity(const RecipeLookup& recipes, const RunOptions& opt
 std::vector<std::string> locales_for_version(const RecipeLookup& recipes,
                                              const std::string& version);
 
-// Sum of the artifact sizes greater than 0.
+// Sum of the artifact sizes greater than 0: what a fresh run downloads.
 std::int64_t total_download_bytes(const Recipe& plan);
+
+// What a resumed run still downloads, counted like total_download_bytes but only for the
+// artifacts the pipeline will fetch again: a direct download counts unless the journal
+// lists it and its file has the expected size, and then only the bytes beyond those in
+// its ".part" file (all of them when that file is longer than the artifact).
+std::int64_t remaining_download_bytes(const Recipe& plan, const ResumeJournal& journal,
+                                      const std::string& outDir);
 
 // Interactive runs only: "\nPress Enter to close..." and one line of input.
 void pause_before_exit(bool interactive);

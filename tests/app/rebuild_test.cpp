@@ -403,6 +403,43 @@ TEST_F(Rebuild, FailedWtfWriteKeepsTheJournalAndTheRerunFetchesNoDataAgain) {
   }
 }
 
+TEST_F(Rebuild, ResumedRunOnANearlyFullDiskCountsOnlyWhatIsLeft) {
+  SmallDisk disk(4 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+  // Larger data files, so that what is left differs from the whole by megabytes.
+  *synthetic_ = make_synthetic_cdn(server_.path(), cdn_->base_url(),
+                                   {.seed = 1, .dataBytes = 3 << 20, .bulkFileBytes = 1 << 20});
+  write_recipe_file(recipes_, {synthetic_->v434.recipe, synthetic_->v548.recipe});
+  const std::string out = (disk.path() / "out").string();
+  const std::vector<std::string> args = {"data", "4.3.4", "--no-cinematics", out, "--yes"};
+
+  const std::string& bulk1 = synthetic_->dataFiles.at("Data/bulk-1.MPQ");
+  const std::string& bulk2 = synthetic_->dataFiles.at("Data/bulk-2.MPQ");
+  cdn_->drop_after(kTree434 + "Data/bulk-1.MPQ", 1000, 1);
+  ProcessResult r = run(args);
+  ASSERT_EQ(r.exitCode, 1) << r.output;
+  ASSERT_EQ(fs::file_size(out + "/Data/bulk-1.MPQ.part"), 1000u);
+
+  const std::int64_t left = static_cast<std::int64_t>(bulk1.size() - 1000 + bulk2.size());
+  std::int64_t whole = 0;
+  const std::vector<std::string> names =
+      neutral_with({"Data/bulk-0.MPQ", "Data/bulk-1.MPQ", "Data/bulk-2.MPQ"});
+  for (const std::string& name : names) {
+    whole += static_cast<std::int64_t>(synthetic_->dataFiles.at(name).size());
+  }
+  // Room for what is left and the installer archive, but not for the whole download.
+  const std::int64_t room = left + (400 << 10);
+  ASSERT_LT(room, whole);
+  spit(disk.path() / "filler", std::string(static_cast<std::size_t>(disk.available() - room), 'f'));
+  ASSERT_LT(disk.available(), whole);
+
+  r = run(args);
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("Pre-flight: " + format_size(left) + " to download; "), std::string::npos)
+      << r.output;
+  expect_tree(out, data_tree(names));
+}
+
 TEST(RebuildNginx, FullRunAgainstARealWebServer) {
   TempDir server, work;
   const std::uint16_t port = pick_free_port();
