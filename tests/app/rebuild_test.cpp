@@ -440,6 +440,19 @@ TEST_F(Rebuild, ResumedRunOnANearlyFullDiskCountsOnlyWhatIsLeft) {
   expect_tree(out, data_tree(names));
 }
 
+TEST_F(Rebuild, RelativeOutputFolderIsMeasuredWhereItWillBeMade) {
+  SmallDisk disk(256 << 10);
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+  const ProcessResult r = run_process(
+      kProgram, {"data", "4.3.4", "--no-cinematics", "WoW-4.3.4", "--yes"},
+      {.workingDir = disk.path().string(), .extraEnv = {"ZENTHRA_TEST_RECIPES=" + recipes_}});
+  EXPECT_EQ(r.exitCode, 2) << r.output;
+  EXPECT_NE(r.output.find(" free at target.\nERROR: insufficient disk space\n"), std::string::npos)
+      << r.output;
+  EXPECT_EQ(r.output.find("? free"), std::string::npos);
+  EXPECT_FALSE(fs::exists(disk.path() / "WoW-4.3.4"));
+}
+
 TEST(RebuildNginx, FullRunAgainstARealWebServer) {
   TempDir server, work;
   const std::uint16_t port = pick_free_port();
