@@ -1,7 +1,12 @@
 // End-to-end rebuilds: the test build of the program (the shipped driver over
 // synthetic recipes) run as a user would, against a fake CDN on loopback.
+#include <curl/curl.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -57,6 +62,41 @@ void expect_tree(const fs::path& dir, const Tree& expected) {
     if (!expected.count(name)) ADD_FAILURE() << "unexpected: " << name;
   }
 }
+
+// A tmpfs mounted on a fresh folder (root only), unmounted when the object goes away;
+// fill() takes all its free space until free_space() gives it back.
+class SmallTmpfs {
+ public:
+  explicit SmallTmpfs(std::size_t bytes) {
+    const std::string options = "size=" + std::to_string(bytes);
+    mounted_ = ::mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~SmallTmpfs() {
+    if (mounted_) ::umount2(dir_.path().c_str(), MNT_DETACH);
+  }
+  SmallTmpfs(const SmallTmpfs&) = delete;
+  SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+
+  bool mounted() const { return mounted_; }
+  std::string file(const std::string& name) const { return dir_.file(name); }
+
+  // Writes a filler file until the file system refuses a write for want of space.
+  void fill() const {
+    const int fd = ::open(file("filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    const int error = errno;
+    ::close(fd);
+    ASSERT_EQ(error, ENOSPC);
+  }
+  void free_space() const { fs::remove(file("filler")); }
+
+ private:
+  TempDir dir_;
+  bool mounted_ = false;
+};
 
 // Each test gets its own server and synthetic builds (ctest runs every test in a process
 // of its own, so there is nothing to share).
@@ -259,6 +299,47 @@ TEST_F(Rebuild, KilledProcessResumes) {
     if (q.path == path) range = q.range;
   }
   EXPECT_EQ(range, "bytes=" + std::to_string(partSize) + "-");
+}
+
+// The output folder's disk is full for a moment while a manifest file (checked by size
+// only) is being downloaded. That run fails; the next one resumes the partial file and
+// rebuilds the same tree as an undisturbed run.
+TEST_F(Rebuild, DiskFullForAMomentThenTheRerunBuildsTheSameTree) {
+  SmallTmpfs disk(16 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  const std::string out = disk.file("out");
+  const std::string name = synthetic::kNeutral[1];
+  const std::string part = out + "/" + name + ".part";
+  cdn_->slow(kTree434 + name, 30000);  // 70000 bytes: over two seconds
+  ProcessResult first;
+  {
+    RunningProcess p(kProgram, {"client", "4.3.4", out, "--yes"},
+                     {"ZENTHRA_TEST_RECIPES=" + recipes_});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::error_code ec;
+    while (!(fs::file_size(part, ec) >= 15000 && !ec) &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    disk.fill();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    disk.free_space();
+    first = p.wait();
+  }
+  ASSERT_EQ(first.exitCode, 1) << first.output;
+  EXPECT_NE(first.output.find(std::string("ERROR: download failed: ") +
+                              curl_easy_strerror(CURLE_WRITE_ERROR) + "\n"),
+            std::string::npos)
+      << first.output;
+  const std::string kept = slurp(part);
+  const std::string& served = synthetic_->dataFiles.at(name);
+  EXPECT_TRUE(kept.size() < served.size() && served.compare(0, kept.size(), kept) == 0)
+      << "the partial file is not a prefix of the served one";
+
+  const ProcessResult r = run({"client", "4.3.4", out, "--yes"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  using namespace synthetic;
+  expect_tree(out, client_tree(synthetic_->v434, "EU", neutral_with({kEnUS, kCineEnUS}), "enUS"));
 }
 
 TEST_F(Rebuild, ChangedRegionIsIncompatibleAndADeclinedPreflightTouchesNothing) {

@@ -1,11 +1,17 @@
 #include "engine/download.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/error_of.h"
@@ -46,6 +52,41 @@ DownloadRequest request(std::int64_t expectedSize, bool resume, std::string labe
   r.label = std::move(label);
   return r;
 }
+
+// A tmpfs of a few hundred KiB mounted on a fresh folder (root only), unmounted when
+// the object goes away; fill() takes all its free space until free_space() gives it back.
+class SmallTmpfs {
+ public:
+  explicit SmallTmpfs(std::size_t bytes) {
+    const std::string options = "size=" + std::to_string(bytes);
+    mounted_ = ::mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~SmallTmpfs() {
+    if (mounted_) ::umount2(dir_.path().c_str(), MNT_DETACH);
+  }
+  SmallTmpfs(const SmallTmpfs&) = delete;
+  SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+
+  bool mounted() const { return mounted_; }
+  std::string file(const std::string& name) const { return dir_.file(name); }
+
+  // Writes a filler file until the file system refuses a write for want of space.
+  void fill() const {
+    const int fd = ::open(file("filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    const int error = errno;
+    ::close(fd);
+    ASSERT_EQ(error, ENOSPC);
+  }
+  void free_space() const { std::filesystem::remove(file("filler")); }
+
+ private:
+  testing::TempDir dir_;
+  bool mounted_ = false;
+};
 
 class DownloadTest : public ::testing::Test {
  protected:
@@ -173,6 +214,45 @@ TEST_F(DownloadTest, ResumingACompleteFileLeavesItIntact) {
               "size mismatch for " + dest());
     EXPECT_EQ(slurp(dest()), longer);
   }
+}
+
+
+// The disk fills up for a moment in the middle of a download. The transfer ends with a
+// write error, the file holds exactly a prefix of the body (no hole where the writes
+// failed), and a resumed call completes it byte for byte.
+TEST_F(DownloadTest, DiskFullForAMomentLeavesAPrefixThatResumes) {
+  SmallTmpfs disk(512 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  cdn_.slow("/f.bin", 50000);  // two seconds for the 100000 bytes
+  const std::string part = disk.file("f.bin.part");
+  std::string error;
+  {
+    testing::StdoutCapture capture;  // the progress line
+    std::thread download([&] {
+      error =
+          error_of([&] { download_file(cdn_.url("/f.bin"), part, request(100000, true, "f")); });
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::error_code ec;
+    while ((std::filesystem::file_size(part, ec) < 20000 || ec) &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    disk.fill();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    disk.free_space();
+    download.join();
+  }
+  EXPECT_EQ(error, failure(CURLE_WRITE_ERROR));
+  const std::string kept = slurp(part);
+  EXPECT_GE(kept.size(), 20000u);
+  EXPECT_LT(kept.size(), body_.size());
+  EXPECT_TRUE(body_.compare(0, kept.size(), kept) == 0) << "not a prefix of the body";
+
+  cdn_.clear_requests();
+  download_file(cdn_.url("/f.bin"), part, request(100000, true));
+  EXPECT_TRUE(slurp(part) == body_) << "the resumed file differs from the body";
+  EXPECT_EQ(cdn_.requests().at(0).range, "bytes=" + std::to_string(kept.size()) + "-");
 }
 
 TEST_F(DownloadTest, CannotOpenDestination) {
