@@ -87,7 +87,12 @@ void download_file(const std::string& url, const std::string& dest,
   const char* mode = "wb";
   if (request.resume) {
     const std::int64_t existing = c_file_size(dest);
-    if (existing > 0) {
+    if (request.expectedSize >= 0 && existing > request.expectedSize) {
+      const std::string name = dest.substr(dest.find_last_of("/\\") + 1);
+      std::printf("  %s: partial file is longer than expected; downloading again from the start\n",
+                  name.c_str());
+      std::fflush(stdout);
+    } else if (existing > 0) {
       mode = "ab";
       resumeOffset = existing;
     }

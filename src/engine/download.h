@@ -3,7 +3,10 @@
 //
 // download_file(url, dest, request) makes exactly one transfer (no retries):
 //   - With request.resume and a non-empty dest of n bytes, dest is opened for
-//     appending and the body is asked for from offset n (a range request); in every
+//     appending and the body is asked for from offset n (a range request). But when
+//     request.expectedSize >= 0 and n is larger, appending can never give the right
+//     file: the line "  <dest's file name>: partial file is longer than expected;
+//     downloading again from the start\n" is printed and dest is truncated. In every
 //     other case dest is created or truncated.
 //   - Redirects are followed; an HTTP status of 400 or more is a failure; the
 //     connection time-out is request.connectTimeout seconds; libcurl's defaults
@@ -15,7 +18,8 @@
 //     bytes known to be written (removed if it cannot be cut).
 //   - With a non-empty request.label a progress line ("\r  label  45%  1.20 GB /
 //     2.66 GB  10.50 MB/s") is drawn on standard output at most every 150 ms and
-//     erased before returning; with an empty label nothing at all is printed.
+//     erased before returning; with an empty label no progress is shown, not even a
+//     carriage return.
 //   - A resume request that the server answers with 416 (the range starts at or
 //     past the end: the file is already complete) leaves dest exactly as it was.
 //   - With request.expectedSize >= 0 the final size must equal it.

@@ -205,17 +205,32 @@ TEST_F(DownloadTest, ResumingACompleteFileLeavesItIntact) {
     EXPECT_EQ(log[0].range, "bytes=100000-");
     EXPECT_EQ(log[0].status, 416);
     EXPECT_GT(log[0].bodyBytes, 0);
-
-    // A partial file longer than the served one gets the same answer; the size check
-    // catches it, and the file is not touched.
-    const std::string longer = body_ + "tail";
-    spit(dest(), longer);
-    EXPECT_EQ(error_of([&] { download_file(cdn_.url("/f.bin"), dest(), request(100000, true)); }),
-              "size mismatch for " + dest());
-    EXPECT_EQ(slurp(dest()), longer);
   }
 }
 
+// A partial file longer than its known size can never become right by appending: it is
+// replaced by a fresh download, with one line that says so. Without a known size there
+// is nothing to compare with, and the file is resumed as usual.
+TEST_F(DownloadTest, PartialFileLongerThanItsKnownSizeIsDownloadedAgain) {
+  spit(dest(), body_ + "tail");
+  testing::StdoutCapture capture;
+  download_file(cdn_.url("/f.bin"), dest(), request(100000, true));
+  EXPECT_EQ(capture.text(),
+            "  f.bin: partial file is longer than expected; downloading again from the start\n");
+  EXPECT_EQ(slurp(dest()), body_);
+  const auto log = cdn_.requests();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].range, "");
+  EXPECT_EQ(log[0].status, 200);
+
+  cdn_.clear_requests();
+  spit(dest(), body_ + "tail");
+  testing::StdoutCapture quiet;
+  download_file(cdn_.url("/f.bin"), dest(), request(-1, true));
+  EXPECT_EQ(quiet.text(), "");
+  EXPECT_EQ(slurp(dest()), body_ + "tail");
+  EXPECT_EQ(cdn_.requests().at(0).range, "bytes=100004-");
+}
 
 // The disk fills up for a moment in the middle of a download. The transfer ends with a
 // write error, the file holds exactly a prefix of the body (no hole where the writes
