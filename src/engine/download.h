@@ -9,8 +9,9 @@
 //     downloading again from the start\n" is printed and dest is truncated. In every
 //     other case dest is created or truncated.
 //   - Redirects are followed; an HTTP status of 400 or more is a failure; the
-//     connection time-out is request.connectTimeout seconds; libcurl's defaults
-//     apply to everything else.
+//     connection time-out is request.connectTimeout seconds; a transfer slower than
+//     request.lowSpeedLimit bytes per second for request.lowSpeedTime seconds (a
+//     server that stops sending) fails; libcurl's defaults apply to everything else.
 //   - The body is gathered in memory and written to dest in blocks of up to 1 MiB, and
 //     at least every 150 ms while data arrives, so that an interrupted run leaves nearly
 //     all it received. The first write that fails (a full disk) ends the transfer with
@@ -49,6 +50,10 @@ struct DownloadRequest {
   bool resume = false;
   std::int32_t connectTimeout = 15;  // seconds
   std::string label;                 // empty: no progress line
+  // A transfer slower than lowSpeedLimit bytes per second for lowSpeedTime seconds in a
+  // row is ended (a server that stops sending); lowSpeedTime 0 turns the check off.
+  std::int32_t lowSpeedLimit = 1;
+  std::int32_t lowSpeedTime = 60;
 };
 
 // The progress line of one download_file call (libcurl's progress callback data).

@@ -232,6 +232,27 @@ TEST_F(DownloadTest, PartialFileLongerThanItsKnownSizeIsDownloadedAgain) {
   EXPECT_EQ(cdn_.requests().at(0).range, "bytes=100004-");
 }
 
+// A server that stops sending in the middle of the body: the low-speed limit ends the
+// transfer, what arrived stays, and the next call resumes from there.
+TEST_F(DownloadTest, StalledTransferEndsAndAResumeCompletesIt) {
+  cdn_.stall("/f.bin", 40000);
+  // libcurl averages the speed over the last few seconds: with a limit of 100 KB/s
+  // instead of 1 B/s the silence counts within half a second, not five.
+  DownloadRequest r = request(100000, true);
+  r.lowSpeedLimit = 100000;
+  r.lowSpeedTime = 1;
+  EXPECT_EQ(error_of([&] { download_file(cdn_.url("/f.bin"), dest(), r); }),
+            failure(CURLE_OPERATION_TIMEDOUT));
+  EXPECT_EQ(slurp(dest()), body_.substr(0, 40000));
+
+  download_file(cdn_.url("/f.bin"), dest(), r);
+  EXPECT_EQ(slurp(dest()), body_);
+  const auto log = cdn_.requests();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].bodyBytes, 40000);
+  EXPECT_EQ(log[1].range, "bytes=40000-");
+}
+
 // The disk fills up for a moment in the middle of a download. The transfer ends with a
 // write error, the file holds exactly a prefix of the body (no hole where the writes
 // failed), and a resumed call completes it byte for byte.
