@@ -27,10 +27,10 @@
 // Failures throw std::runtime_error: "cannot open dest: " + dest (dest untouched),
 // "curl_easy_init failed", "download failed: " + libcurl's text for its result code
 // (a failed write or close of dest is libcurl's write error), "size mismatch for " +
-// dest. After a failed transfer dest holds what it held before the call followed by
-// the body bytes that reached it, in order and without a gap, so a later call with
-// resume continues it; removing it is the caller's decision. libcurl's global
-// initialisation is the caller's.
+// dest. After a failed transfer dest (unless it had to be removed) holds what it held
+// when the transfer started followed by the body bytes that reached it, in order and
+// without a gap, so a later call with resume continues it; removing it is otherwise
+// the caller's decision. libcurl's global initialisation is the caller's.
 //
 // Source: download.cpp. Test: tests/engine/download_test.cpp.
 #pragma once

@@ -314,14 +314,27 @@ TEST_F(DownloadTest, ConnectionRefused) {
             failure(CURLE_COULDNT_CONNECT));
 }
 
-// A body small enough to sit in the stream's buffer is only written when the file is
-// closed; a failed close must not pass for success.
-TEST_F(DownloadTest, FailedFinalFlushIsAWriteError) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+// A body small enough to wait in memory is only written when the transfer is over; a
+// failed write then must not pass for success, and leaves no byte of the body behind.
+// Written to /dev/full, and to a full tmpfs.
+TEST_F(DownloadTest, FailedFinalWriteIsAWriteError) {
   spit(served_.path() / "small.bin", "small body");
-  EXPECT_EQ(
-      error_of([&] { download_file(cdn_.url("/small.bin"), "/dev/full", request(-1, false)); }),
-      failure(CURLE_WRITE_ERROR));
+  SmallTmpfs disk(64 * 1024);
+  std::vector<std::string> targets;
+  if (std::filesystem::exists("/dev/full")) targets.push_back("/dev/full");
+  if (disk.mounted()) {
+    disk.fill();
+    targets.push_back(disk.file("small.bin"));
+  }
+  if (targets.empty()) GTEST_SKIP() << "no /dev/full, and cannot mount a tmpfs here";
+  for (const std::string& file : targets) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(error_of([&] { download_file(cdn_.url("/small.bin"), file, request(-1, false)); }),
+              failure(CURLE_WRITE_ERROR));
+    if (file != "/dev/full") {
+      EXPECT_EQ(slurp(file), "");
+    }
+  }
 }
 
 // The progress line of a slow transfer, as written to standard output: redraws that
