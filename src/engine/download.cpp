@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <stdexcept>
 #include <system_error>
 
@@ -22,9 +21,7 @@ std::int64_t monotonic_ns() {
       .count();
 }
 
-// Owns the destination's FILE*; close() reports whether the final flush worked.
-constexpr std::size_t kWriteBufferBytes = 1 << 20;
-
+// Owns the destination's FILE*; close() reports whether closing worked.
 class CFile {
  public:
   explicit CFile(std::FILE* file) : file_(file) {}
@@ -43,6 +40,29 @@ class CFile {
  private:
   std::FILE* file_;
 };
+
+// libcurl hands over blocks of 16 KiB; writing them out 1 MiB at a time keeps the
+// system calls few.
+constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+
+// Writes n bytes at the end of the sink's file; on a short write the sink fails and
+// `written` stays at what was known before.
+bool write_bytes(BodySink& sink, const std::uint8_t* data, std::size_t n) {
+  if (sink.failed) return false;
+  if (n > 0 && std::fwrite(data, 1, n, sink.file) != n) {
+    sink.failed = true;
+    return false;
+  }
+  sink.written += static_cast<std::int64_t>(n);
+  return true;
+}
+
+bool write_pending(BodySink& sink) {
+  sink.lastWrite = monotonic_ns();
+  const bool ok = write_bytes(sink, sink.pending.data(), sink.pending.size());
+  sink.pending.clear();
+  return ok;
+}
 
 // Owns one libcurl easy handle.
 class EasyHandle {
@@ -67,19 +87,26 @@ void download_file(const std::string& url, const std::string& dest,
   const char* mode = "wb";
   if (request.resume) {
     const std::int64_t existing = c_file_size(dest);
-    if (existing > 0) {
+    if (request.expectedSize >= 0 && existing > request.expectedSize) {
+      const std::string name = dest.substr(dest.find_last_of("/\\") + 1);
+      std::printf("  %s: partial file is longer than expected; downloading again from the start\n",
+                  name.c_str());
+      std::fflush(stdout);
+    } else if (existing > 0) {
       mode = "ab";
       resumeOffset = existing;
     }
   }
-  // A large stream buffer: libcurl hands over 16 KiB blocks, and writing each one through
-  // the default few-KiB buffer would cost several system calls per block. The progress
-  // display flushes it at every redraw. Declared before the file so that it outlives the
-  // final flush.
-  auto buffer = std::make_unique<char[]>(kWriteBufferBytes);
   CFile file(open_c_file(dest, mode));
   if (file.get() == nullptr) throw std::runtime_error("cannot open dest: " + dest);
-  std::setvbuf(file.get(), buffer.get(), _IOFBF, kWriteBufferBytes);
+  // The sink does the buffering: every write of the stream goes straight to the file,
+  // so that a failed one loses nothing unseen.
+  std::setvbuf(file.get(), nullptr, _IONBF, 0);
+  BodySink sink;
+  sink.file = file.get();
+  sink.pending.reserve(kBlockBytes);
+  sink.written = resumeOffset;
+  sink.lastWrite = monotonic_ns();
 
   ProgressState progress;
   CURLcode result = CURLE_OK;
@@ -93,10 +120,14 @@ void download_file(const std::string& url, const std::string& dest,
     CURL* h = easy.get();
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_data);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, file.get());
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.connectTimeout));
     curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
+    if (request.lowSpeedTime > 0) {
+      curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(request.lowSpeedLimit));
+      curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.lowSpeedTime));
+    }
     if (resumeOffset > 0) {
       curl_easy_setopt(h, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(resumeOffset));
     }
@@ -106,7 +137,6 @@ void download_file(const std::string& url, const std::string& dest,
       progress.lastBytes = 0;
       progress.rate = -1;
       progress.lastWidth = 0;
-      progress.file = file.get();
       curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
       curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
       curl_easy_setopt(h, CURLOPT_XFERINFODATA, &progress);
@@ -114,10 +144,18 @@ void download_file(const std::string& url, const std::string& dest,
     result = curl_easy_perform(h);
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   }
-  // A flush that failed during the transfer (a redraw's) leaves the stream's error flag
-  // set even when the final flush succeeds: either way bytes were lost.
-  const bool flushedAll = std::ferror(file.get()) == 0;
-  const bool closed = file.close() && flushedAll;
+  // What is still pending goes out now, whatever the outcome, for a later call to
+  // resume from. After a failed write the file may hold part of the failed block, or
+  // less than the writes reported (an error that only closing reveals): cut it back
+  // to the bytes known to be written, so that it never has a gap or a wrong byte.
+  bool written = write_pending(sink);
+  written = file.close() && written;
+  if (!written) {
+    std::error_code ec;
+    const std::filesystem::path path = to_native_path(dest);
+    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(sink.written), ec);
+    if (ec) std::filesystem::remove(path, ec);
+  }
 
   if (progress.lastWidth > 0) {
     std::string erase(static_cast<std::size_t>(progress.lastWidth) + 2, ' ');
@@ -135,6 +173,7 @@ void download_file(const std::string& url, const std::string& dest,
   if (resumeOffset > 0 && status == 416 &&
       (result == CURLE_OK || result == CURLE_HTTP_RETURNED_ERROR)) {
     result = CURLE_OK;
+    written = true;
     if (c_file_size(dest) != resumeOffset) {
       std::error_code ec;
       std::filesystem::resize_file(to_native_path(dest), static_cast<std::uintmax_t>(resumeOffset),
@@ -145,8 +184,7 @@ void download_file(const std::string& url, const std::string& dest,
   if (result != CURLE_OK) {
     throw std::runtime_error(std::string("download failed: ") + curl_easy_strerror(result));
   }
-  // Buffered bytes that could not be flushed (a full disk) are lost: a write error.
-  if (!closed) {
+  if (!written) {
     throw std::runtime_error(std::string("download failed: ") +
                              curl_easy_strerror(CURLE_WRITE_ERROR));
   }
@@ -156,7 +194,18 @@ void download_file(const std::string& url, const std::string& dest,
 }
 
 std::size_t on_data(char* data, std::size_t size, std::size_t count, void* userdata) {
-  return std::fwrite(data, 1, size * count, static_cast<std::FILE*>(userdata));
+  auto& sink = *static_cast<BodySink*>(userdata);
+  const std::size_t n = size * count;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
+  if (sink.failed) return 0;
+  if (sink.pending.size() + n > sink.pending.capacity() && !write_pending(sink)) return 0;
+  if (n >= sink.pending.capacity()) {
+    if (!write_bytes(sink, bytes, n)) return 0;
+  } else {
+    sink.pending.insert(sink.pending.end(), bytes, bytes + n);
+  }
+  if (monotonic_ns() - sink.lastWrite >= kThrottleNs && !write_pending(sink)) return 0;
+  return n;
 }
 
 int on_progress(void* userdata, curl_off_t total, curl_off_t now, curl_off_t /*uploadTotal*/,
@@ -177,7 +226,6 @@ int on_progress(void* userdata, curl_off_t total, curl_off_t now, curl_off_t /*u
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
   state.lastWidth = static_cast<std::int32_t>(text.size());
-  if (state.file != nullptr) std::fflush(state.file);
   return 0;
 }
 

@@ -3,23 +3,34 @@
 //
 // download_file(url, dest, request) makes exactly one transfer (no retries):
 //   - With request.resume and a non-empty dest of n bytes, dest is opened for
-//     appending and the body is asked for from offset n (a range request); in every
+//     appending and the body is asked for from offset n (a range request). But when
+//     request.expectedSize >= 0 and n is larger, appending can never give the right
+//     file: the line "  <dest's file name>: partial file is longer than expected;
+//     downloading again from the start\n" is printed and dest is truncated. In every
 //     other case dest is created or truncated.
 //   - Redirects are followed; an HTTP status of 400 or more is a failure; the
-//     connection time-out is request.connectTimeout seconds; libcurl's defaults
-//     apply to everything else.
+//     connection time-out is request.connectTimeout seconds; a transfer slower than
+//     request.lowSpeedLimit bytes per second for request.lowSpeedTime seconds (a
+//     server that stops sending) fails; libcurl's defaults apply to everything else.
+//   - The body is gathered in memory and written to dest in blocks of up to 1 MiB, and
+//     at least every 150 ms while data arrives, so that an interrupted run leaves nearly
+//     all it received. The first write that fails (a full disk) ends the transfer with
+//     libcurl's write error; nothing is written after it, and dest is cut back to the
+//     bytes known to be written (removed if it cannot be cut).
 //   - With a non-empty request.label a progress line ("\r  label  45%  1.20 GB /
 //     2.66 GB  10.50 MB/s") is drawn on standard output at most every 150 ms and
-//     erased before returning; with an empty label nothing at all is printed.
+//     erased before returning; with an empty label no progress is shown, not even a
+//     carriage return.
 //   - A resume request that the server answers with 416 (the range starts at or
 //     past the end: the file is already complete) leaves dest exactly as it was.
 //   - With request.expectedSize >= 0 the final size must equal it.
 // Failures throw std::runtime_error: "cannot open dest: " + dest (dest untouched),
 // "curl_easy_init failed", "download failed: " + libcurl's text for its result code
-// (also for a failed flush of the file when it is closed), "size mismatch for " + dest.
-// dest keeps whatever was written when the transfer fails; removing it is the caller's
-// decision, and a later call with resume continues it. libcurl's global
-// initialisation is the caller's.
+// (a failed write or close of dest is libcurl's write error), "size mismatch for " +
+// dest. After a failed transfer dest (unless it had to be removed) holds what it held
+// when the transfer started followed by the body bytes that reached it, in order and
+// without a gap, so a later call with resume continues it; removing it is otherwise
+// the caller's decision. libcurl's global initialisation is the caller's.
 //
 // Source: download.cpp. Test: tests/engine/download_test.cpp.
 #pragma once
@@ -30,6 +41,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace zenthra {
 
@@ -38,6 +50,10 @@ struct DownloadRequest {
   bool resume = false;
   std::int32_t connectTimeout = 15;  // seconds
   std::string label;                 // empty: no progress line
+  // A transfer slower than lowSpeedLimit bytes per second for lowSpeedTime seconds in a
+  // row is ended (a server that stops sending); lowSpeedTime 0 turns the check off.
+  std::int32_t lowSpeedLimit = 1;
+  std::int32_t lowSpeedTime = 60;
 };
 
 // The progress line of one download_file call (libcurl's progress callback data).
@@ -47,16 +63,24 @@ struct ProgressState {
   std::int64_t lastBytes = 0;  // bytes received at the last display
   std::int64_t rate = -1;      // bytes per second at the last display; -1 before the first
   std::int32_t lastWidth = 0;  // characters of the last progress text; 0 before the first
-  // The destination, flushed at every redraw: the body goes through a large stream
-  // buffer, and a partial file on disk should still lag the transfer by no more than
-  // one redraw interval, for an interrupted run to resume from. May be null.
+};
+
+// The destination of one download_file call (libcurl's body callback data): received
+// bytes wait in `pending` (whose capacity is the block size) and are written through
+// the unbuffered `file` in one request per block.
+struct BodySink {
   std::FILE* file = nullptr;
+  std::vector<std::uint8_t> pending;
+  std::int64_t written = 0;    // size of the file known to be on disk
+  std::int64_t lastWrite = 0;  // steady clock of the last write, nanoseconds
+  bool failed = false;         // a write failed; nothing more is written
 };
 
 void download_file(const std::string& url, const std::string& dest, const DownloadRequest& request);
 
-// libcurl body callback: writes size * count bytes to the FILE* in userdata in one
-// request and returns the number written (a short count ends the transfer).
+// libcurl body callback; userdata is a BodySink. Takes size * count bytes, writing out
+// the pending block when it is full or 150 ms old, and returns size * count; returns 0
+// once a write has failed, which ends the transfer with libcurl's write error.
 std::size_t on_data(char* data, std::size_t size, std::size_t count, void* userdata);
 
 // libcurl transfer-information callback; userdata is a ProgressState. Redraws the

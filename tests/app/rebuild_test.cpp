@@ -1,7 +1,7 @@
 // End-to-end rebuilds: the test build of the program (the shipped driver over
 // synthetic recipes) run as a user would, against a fake CDN on loopback.
+#include <curl/curl.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -15,6 +15,7 @@
 #include "support/nginx_server.h"
 #include "support/process.h"
 #include "support/recipe_file.h"
+#include "support/small_tmpfs.h"
 #include "support/synthetic_cdn.h"
 #include "support/temp_dir.h"
 
@@ -83,29 +84,6 @@ bool wait_for_size(const std::string& file, std::uintmax_t bytes) {
   }
   return false;
 }
-
-// A small disk: a tmpfs of the given size on a fresh folder, unmounted at the end.
-// Mounting needs root; without it, mounted() is false.
-class SmallDisk {
- public:
-  explicit SmallDisk(std::int64_t bytes) {
-    const std::string options = "size=" + std::to_string(bytes);
-    mounted_ = ::mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, options.c_str()) == 0;
-  }
-  ~SmallDisk() {
-    if (mounted_) ::umount2(dir_.path().c_str(), MNT_DETACH);
-  }
-  SmallDisk(const SmallDisk&) = delete;
-  SmallDisk& operator=(const SmallDisk&) = delete;
-
-  bool mounted() const { return mounted_; }
-  const fs::path& path() const { return dir_.path(); }
-  std::int64_t available() const { return static_cast<std::int64_t>(fs::space(path()).available); }
-
- private:
-  TempDir dir_;  // removed after the unmount
-  bool mounted_ = false;
-};
 
 // Each test gets its own server and synthetic builds (ctest runs every test in a process
 // of its own, so there is nothing to share).
@@ -308,6 +286,47 @@ TEST_F(Rebuild, KilledProcessResumes) {
   EXPECT_EQ(range, "bytes=" + std::to_string(partSize) + "-");
 }
 
+// The output folder's disk is full for a moment while a manifest file (checked by size
+// only) is being downloaded. That run fails; the next one resumes the partial file and
+// rebuilds the same tree as an undisturbed run.
+TEST_F(Rebuild, DiskFullForAMomentThenTheRerunBuildsTheSameTree) {
+  SmallTmpfs disk(16 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  const std::string out = disk.file("out");
+  const std::string name = synthetic::kNeutral[1];
+  const std::string part = out + "/" + name + ".part";
+  cdn_->slow(kTree434 + name, 30000);  // 70000 bytes: over two seconds
+  ProcessResult first;
+  {
+    RunningProcess p(kProgram, {"client", "4.3.4", out, "--yes"},
+                     {"ZENTHRA_TEST_RECIPES=" + recipes_});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::error_code ec;
+    while (!(fs::file_size(part, ec) >= 15000 && !ec) &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(disk.fill());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    disk.free_space();
+    first = p.wait();
+  }
+  ASSERT_EQ(first.exitCode, 1) << first.output;
+  EXPECT_NE(first.output.find(std::string("ERROR: download failed: ") +
+                              curl_easy_strerror(CURLE_WRITE_ERROR) + "\n"),
+            std::string::npos)
+      << first.output;
+  const std::string kept = slurp(part);
+  const std::string& served = synthetic_->dataFiles.at(name);
+  EXPECT_TRUE(kept.size() < served.size() && served.compare(0, kept.size(), kept) == 0)
+      << "the partial file is not a prefix of the served one";
+
+  const ProcessResult r = run({"client", "4.3.4", out, "--yes"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  using namespace synthetic;
+  expect_tree(out, client_tree(synthetic_->v434, "EU", neutral_with({kEnUS, kCineEnUS}), "enUS"));
+}
+
 TEST_F(Rebuild, ChangedRegionIsIncompatibleAndADeclinedPreflightTouchesNothing) {
   cdn_->drop_after(kTree434 + synthetic::kNeutral[1], 1000, 1);
   ProcessResult r = run({"client", "4.3.4", out(), "--yes"});
@@ -404,7 +423,7 @@ TEST_F(Rebuild, FailedWtfWriteKeepsTheJournalAndTheRerunFetchesNoDataAgain) {
 }
 
 TEST_F(Rebuild, ResumedRunOnANearlyFullDiskCountsOnlyWhatIsLeft) {
-  SmallDisk disk(4 << 20);
+  SmallTmpfs disk(4 << 20);
   if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
   // Larger data files, so that what is left differs from the whole by megabytes.
   *synthetic_ = make_synthetic_cdn(server_.path(), cdn_->base_url(),
@@ -441,7 +460,7 @@ TEST_F(Rebuild, ResumedRunOnANearlyFullDiskCountsOnlyWhatIsLeft) {
 }
 
 TEST_F(Rebuild, RelativeOutputFolderIsMeasuredWhereItWillBeMade) {
-  SmallDisk disk(256 << 10);
+  SmallTmpfs disk(256 << 10);
   if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
   const ProcessResult r = run_process(
       kProgram, {"data", "4.3.4", "--no-cinematics", "WoW-4.3.4", "--yes"},

@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/error_of.h"
 #include "support/fake_cdn.h"
+#include "support/small_tmpfs.h"
 #include "support/stdout_capture.h"
 #include "support/temp_dir.h"
 
@@ -164,15 +167,90 @@ TEST_F(DownloadTest, ResumingACompleteFileLeavesItIntact) {
     EXPECT_EQ(log[0].range, "bytes=100000-");
     EXPECT_EQ(log[0].status, 416);
     EXPECT_GT(log[0].bodyBytes, 0);
-
-    // A partial file longer than the served one gets the same answer; the size check
-    // catches it, and the file is not touched.
-    const std::string longer = body_ + "tail";
-    spit(dest(), longer);
-    EXPECT_EQ(error_of([&] { download_file(cdn_.url("/f.bin"), dest(), request(100000, true)); }),
-              "size mismatch for " + dest());
-    EXPECT_EQ(slurp(dest()), longer);
   }
+}
+
+// A partial file longer than its known size can never become right by appending: it is
+// replaced by a fresh download, with one line that says so. Without a known size there
+// is nothing to compare with, and the file is resumed as usual.
+TEST_F(DownloadTest, PartialFileLongerThanItsKnownSizeIsDownloadedAgain) {
+  spit(dest(), body_ + "tail");
+  testing::StdoutCapture capture;
+  download_file(cdn_.url("/f.bin"), dest(), request(100000, true));
+  EXPECT_EQ(capture.text(),
+            "  f.bin: partial file is longer than expected; downloading again from the start\n");
+  EXPECT_EQ(slurp(dest()), body_);
+  const auto log = cdn_.requests();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].range, "");
+  EXPECT_EQ(log[0].status, 200);
+
+  cdn_.clear_requests();
+  spit(dest(), body_ + "tail");
+  testing::StdoutCapture quiet;
+  download_file(cdn_.url("/f.bin"), dest(), request(-1, true));
+  EXPECT_EQ(quiet.text(), "");
+  EXPECT_EQ(slurp(dest()), body_ + "tail");
+  EXPECT_EQ(cdn_.requests().at(0).range, "bytes=100004-");
+}
+
+// A server that stops sending in the middle of the body: the low-speed limit ends the
+// transfer, what arrived stays, and the next call resumes from there.
+TEST_F(DownloadTest, StalledTransferEndsAndAResumeCompletesIt) {
+  cdn_.stall("/f.bin", 40000);
+  // libcurl averages the speed over the last few seconds: with a limit of 100 KB/s
+  // instead of 1 B/s the silence counts within half a second, not five.
+  DownloadRequest r = request(100000, true);
+  r.lowSpeedLimit = 100000;
+  r.lowSpeedTime = 1;
+  EXPECT_EQ(error_of([&] { download_file(cdn_.url("/f.bin"), dest(), r); }),
+            failure(CURLE_OPERATION_TIMEDOUT));
+  EXPECT_EQ(slurp(dest()), body_.substr(0, 40000));
+
+  download_file(cdn_.url("/f.bin"), dest(), r);
+  EXPECT_EQ(slurp(dest()), body_);
+  const auto log = cdn_.requests();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].bodyBytes, 40000);
+  EXPECT_EQ(log[1].range, "bytes=40000-");
+}
+
+// The disk fills up for a moment in the middle of a download. The transfer ends with a
+// write error, the file holds exactly a prefix of the body (no hole where the writes
+// failed), and a resumed call completes it byte for byte.
+TEST_F(DownloadTest, DiskFullForAMomentLeavesAPrefixThatResumes) {
+  testing::SmallTmpfs disk(512 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  cdn_.slow("/f.bin", 50000);  // two seconds for the 100000 bytes
+  const std::string part = disk.file("f.bin.part");
+  std::string error;
+  {
+    testing::StdoutCapture capture;  // the progress line
+    std::thread download([&] {
+      error =
+          error_of([&] { download_file(cdn_.url("/f.bin"), part, request(100000, true, "f")); });
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::error_code ec;
+    while ((std::filesystem::file_size(part, ec) < 20000 || ec) &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(disk.fill());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    disk.free_space();
+    download.join();
+  }
+  EXPECT_EQ(error, failure(CURLE_WRITE_ERROR));
+  const std::string kept = slurp(part);
+  EXPECT_GE(kept.size(), 20000u);
+  EXPECT_LT(kept.size(), body_.size());
+  EXPECT_TRUE(body_.compare(0, kept.size(), kept) == 0) << "not a prefix of the body";
+
+  cdn_.clear_requests();
+  download_file(cdn_.url("/f.bin"), part, request(100000, true));
+  EXPECT_TRUE(slurp(part) == body_) << "the resumed file differs from the body";
+  EXPECT_EQ(cdn_.requests().at(0).range, "bytes=" + std::to_string(kept.size()) + "-");
 }
 
 TEST_F(DownloadTest, CannotOpenDestination) {
@@ -198,14 +276,27 @@ TEST_F(DownloadTest, ConnectionRefused) {
             failure(CURLE_COULDNT_CONNECT));
 }
 
-// A body small enough to sit in the stream's buffer is only written when the file is
-// closed; a failed close must not pass for success.
-TEST_F(DownloadTest, FailedFinalFlushIsAWriteError) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+// A body small enough to wait in memory is only written when the transfer is over; a
+// failed write then must not pass for success, and leaves no byte of the body behind.
+// Written to /dev/full, and to a full tmpfs.
+TEST_F(DownloadTest, FailedFinalWriteIsAWriteError) {
   spit(served_.path() / "small.bin", "small body");
-  EXPECT_EQ(
-      error_of([&] { download_file(cdn_.url("/small.bin"), "/dev/full", request(-1, false)); }),
-      failure(CURLE_WRITE_ERROR));
+  testing::SmallTmpfs disk(64 * 1024);
+  std::vector<std::string> targets;
+  if (std::filesystem::exists("/dev/full")) targets.push_back("/dev/full");
+  if (disk.mounted()) {
+    ASSERT_TRUE(disk.fill());
+    targets.push_back(disk.file("small.bin"));
+  }
+  if (targets.empty()) GTEST_SKIP() << "no /dev/full, and cannot mount a tmpfs here";
+  for (const std::string& file : targets) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(error_of([&] { download_file(cdn_.url("/small.bin"), file, request(-1, false)); }),
+              failure(CURLE_WRITE_ERROR));
+    if (file != "/dev/full") {
+      EXPECT_EQ(slurp(file), "");
+    }
+  }
 }
 
 // The progress line of a slow transfer, as written to standard output: redraws that

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -25,7 +26,9 @@ std::size_t append(char* data, std::size_t size, std::size_t count, void* out) {
 }
 
 // One raw request, the path sent exactly as given (no "../" folding by libcurl).
-Reply fetch(const std::string& url, const std::string& range = "", bool head = false) {
+// A timeoutMs above 0 limits the whole transfer.
+Reply fetch(const std::string& url, const std::string& range = "", bool head = false,
+            long timeoutMs = 0) {
   Reply r;
   CURL* h = curl_easy_init();
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
@@ -36,6 +39,7 @@ Reply fetch(const std::string& url, const std::string& range = "", bool head = f
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &r.headers);
   if (!range.empty()) curl_easy_setopt(h, CURLOPT_RANGE, range.c_str());
   if (head) curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  if (timeoutMs > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeoutMs);
   r.code = curl_easy_perform(h);
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &r.status);
   curl_easy_cleanup(h);
@@ -113,6 +117,44 @@ TEST_F(FakeCdnTest, Misbehaviours) {
   const Reply open = fetch(cdn_.url("/dir/a.bin"));
   EXPECT_EQ(open.body, "0123456789");
   EXPECT_EQ(open.headers.find("Content-Length"), std::string::npos);
+}
+
+// A stalled answer sends its first bytes and then nothing, until the client gives up;
+// the server notices that the client went away, and the next request is served whole.
+TEST_F(FakeCdnTest, StallHoldsTheConnectionUntilTheClientLeaves) {
+  cdn_.stall("/dir/a.bin", 4);
+  const auto start = std::chrono::steady_clock::now();
+  const Reply stalled = fetch(cdn_.url("/dir/a.bin"), "", false, 700);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(700));
+  EXPECT_EQ(stalled.code, CURLE_OPERATION_TIMEDOUT);
+  EXPECT_EQ(stalled.status, 200);
+  EXPECT_EQ(stalled.body, "0123");
+  EXPECT_NE(stalled.headers.find("Content-Length: 10\r\n"), std::string::npos);
+
+  const Reply resumed = fetch(cdn_.url("/dir/a.bin"), "4-", false, 5000);
+  EXPECT_EQ(resumed.code, CURLE_OK);
+  EXPECT_EQ(resumed.body, "456789");
+  const auto log = cdn_.requests();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].bodyBytes, 4);
+  EXPECT_EQ(log[1].bodyBytes, 6);
+}
+
+// Destroying the server while a stalled answer is held open ends it at once.
+TEST(FakeCdn, StopsPromptlyDuringAStall) {
+  TempDir root;
+  spit(root.path() / "a.bin", "0123456789");
+  Reply reply;
+  std::thread client;
+  {
+    FakeCdn cdn(root.path());
+    cdn.stall("/a.bin", 2);
+    client = std::thread([&, url = cdn.url("/a.bin")] { reply = fetch(url); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  client.join();
+  EXPECT_EQ(reply.code, CURLE_PARTIAL_FILE);
+  EXPECT_EQ(reply.body, "01");
 }
 
 // Destroying the server while a slow body is on its way ends the transfer at once.

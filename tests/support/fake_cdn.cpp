@@ -195,6 +195,12 @@ void FakeCdn::bare_416(const std::string& path) {
   rules_[path].bare416 = true;
 }
 
+void FakeCdn::stall(const std::string& path, std::int64_t afterBytes, int times) {
+  std::lock_guard lock(mutex_);
+  rules_[path].stallAfter = afterBytes;
+  rules_[path].stallTimes = times;
+}
+
 void FakeCdn::slow(const std::string& path, std::int64_t bytesPerSecond) {
   std::lock_guard lock(mutex_);
   rules_[path].bytesPerSecond = bytesPerSecond;
@@ -369,6 +375,7 @@ void FakeCdn::serve(int rawFd) {
 
   Rules rules;
   bool drop = false;
+  bool stall = false;
   {
     std::lock_guard lock(mutex_);
     auto it = rules_.find(record.path);
@@ -377,6 +384,10 @@ void FakeCdn::serve(int rawFd) {
       if (it->second.dropTimes > 0 && it->second.dropAfter >= 0) {
         drop = true;
         --it->second.dropTimes;
+      }
+      if (it->second.stallTimes > 0 && it->second.stallAfter >= 0) {
+        stall = true;
+        --it->second.stallTimes;
       }
     }
   }
@@ -436,6 +447,7 @@ void FakeCdn::serve(int rawFd) {
 
   std::int64_t toSend = length;
   if (drop) toSend = std::min(toSend, rules.dropAfter);
+  if (stall) toSend = std::min(toSend, rules.stallAfter);
   off_t offset = static_cast<off_t>(first);
   const auto start = Clock::now();
   while (record.bodyBytes < toSend && !stop_) {
@@ -458,6 +470,17 @@ void FakeCdn::serve(int rawFd) {
     } else {
       break;  // the client went away, or the file shrank
     }
+  }
+  // A stalled answer: silence until the client hangs up (reads 0 or fails) or the
+  // server stops. Whatever the client sends meanwhile is read and ignored.
+  while (stall && record.bodyBytes == toSend && !stop_) {
+    pollfd p{rawFd, POLLIN, 0};
+    const int r = ::poll(&p, 1, kPollMs);
+    if (r < 0 && errno != EINTR) break;
+    if (r <= 0) continue;
+    char buf[4096];
+    const ssize_t n = ::recv(rawFd, buf, sizeof buf, 0);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
   }
   finish();
 }

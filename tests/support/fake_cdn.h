@@ -23,7 +23,10 @@
 //   - no_content_length(path): the body has no Content-Length and ends when the
 //     connection closes;
 //   - slow(path, bps): the body is sent at about bps bytes per second in small pieces;
-//   - bare_416(path): 416 answers omit Content-Range.
+//   - bare_416(path): 416 answers omit Content-Range;
+//   - stall(path, n, k): for the next k requests of path, n body bytes are sent
+//     (headers announce the full length) and then nothing more: the connection stays
+//     open, silent, until the client closes it or the server stops.
 // Every request is logged in the order it arrived (requests()); reading the log waits
 // until all connections in progress are finished, so it is complete once the client
 // has its answer.
@@ -72,6 +75,7 @@ class FakeCdn {
   void slow(const std::string& path, std::int64_t bytesPerSecond);
   // 416 answers for path carry no Content-Range (as some servers send them).
   void bare_416(const std::string& path);
+  void stall(const std::string& path, std::int64_t afterBytes, int times = 1);
 
   // The log so far, oldest first, after the connections in progress have ended
   // (waits up to 5 s for them).
@@ -88,6 +92,8 @@ class FakeCdn {
     bool noContentLength = false;
     std::int64_t bytesPerSecond = 0;
     bool bare416 = false;
+    std::int64_t stallAfter = -1;
+    int stallTimes = 0;
   };
   struct Connection {
     std::thread thread;
