@@ -85,15 +85,29 @@ std::error_code create_directories_quiet(const std::string& path) {
   return ec;
 }
 
-void remove(const std::string& path) {
+namespace {
+
+// Nothing at path is success, also when the system says so with "not a directory" (a
+// parent is a file) or "read-only file system" (checked before the name is looked up).
+std::error_code remove_native(const fs::path& native) {
   std::error_code ec;
-  fs::remove(to_native_path(path), ec);
-  if (ec) throw fs::filesystem_error("remove", to_native_path(path), ec);
+  fs::remove(native, ec);
+  if (ec == std::errc::not_a_directory || ec == std::errc::read_only_file_system) {
+    std::error_code statusEc;
+    if (fs::symlink_status(native, statusEc).type() == fs::file_type::not_found) ec.clear();
+  }
+  return ec;
+}
+
+}  // namespace
+
+void remove(const std::string& path) {
+  const fs::path native = to_native_path(path);
+  if (std::error_code ec = remove_native(native)) throw fs::filesystem_error("remove", native, ec);
 }
 
 void remove_quiet(const std::string& path) {
-  std::error_code ec;
-  fs::remove(to_native_path(path), ec);
+  remove_native(to_native_path(path));
 }
 
 void remove_listed_files(const std::string& folder, const std::vector<std::string>& names) {
@@ -115,6 +129,11 @@ std::int64_t file_size_quiet(const std::string& path, std::error_code& ec) {
 bool exists(const std::string& path) {
   std::error_code ec;
   return fs::exists(to_native_path(path), ec) && !ec;
+}
+
+bool is_regular_file(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(to_native_path(path), ec) && !ec;
 }
 
 void rename(const std::string& from, const std::string& to) {

@@ -31,7 +31,8 @@ void write_file(const std::string& path, const std::string& text);
 void create_directories(const std::string& path);
 std::error_code create_directories_quiet(const std::string& path);
 
-// Removes a file (or an empty folder); a path that does not exist is success.
+// Removes a file (or an empty folder); a path that does not exist is success, also
+// below a file or on a read-only volume.
 void remove(const std::string& path);
 void remove_quiet(const std::string& path);
 
@@ -44,6 +45,10 @@ std::int64_t file_size_quiet(const std::string& path, std::error_code& ec);
 
 // True when something exists at path; false when nothing does or the query fails.
 bool exists(const std::string& path);
+
+// True when path is a regular file or a link to one; false for anything else (a
+// folder, a pipe, a device), for nothing, and when the query fails.
+bool is_regular_file(const std::string& path);
 
 // Moves from to to, replacing an existing file at to.
 void rename(const std::string& from, const std::string& to);

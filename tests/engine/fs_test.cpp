@@ -6,6 +6,7 @@
 
 #include "support/error_of.h"
 #include "support/temp_dir.h"
+#include "support/tmpfs_mount.h"
 
 namespace zenthra {
 namespace {
@@ -14,6 +15,7 @@ using testing::error_of;
 using testing::slurp;
 using testing::spit;
 using testing::TempDir;
+using testing::TmpfsMount;
 namespace stdfs = std::filesystem;
 
 TEST(Fs, ReadAndWriteWholeFiles) {
@@ -103,6 +105,25 @@ TEST(Fs, RemoveListedFilesIgnoresErrors) {
   EXPECT_FALSE(exists(dir.file("a")));
   EXPECT_FALSE(exists(dir.file("c")));
   EXPECT_TRUE(exists(dir.file("full/inner")));
+}
+
+// Nothing there is success also when a parent is a file, or on a read-only volume,
+// where the system answers with other codes than "no such file".
+TEST(Fs, RemoveOfNothingBelowAFileOrOnAReadOnlyVolume) {
+  TempDir dir;
+  spit(dir.path() / "file", "f");
+  remove(dir.file("file/x.part"));
+  remove_quiet(dir.file("file/x.part"));
+  EXPECT_TRUE(exists(dir.file("file")));
+
+  TmpfsMount volume(64 << 10);
+  if (!volume.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  spit(volume.path() / "present", "p");
+  if (!volume.make_read_only()) GTEST_SKIP() << "cannot remount read-only here";
+  remove(volume.file("missing"));
+  remove(volume.file("Data\\missing"));
+  EXPECT_THROW(remove(volume.file("present")), stdfs::filesystem_error);
+  EXPECT_TRUE(exists(volume.file("present")));
 }
 
 TEST(Fs, RenameReplaces) {

@@ -1,12 +1,18 @@
 #include "state/journal.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <stdexcept>
 #include <string>
 
 #include "support/temp_dir.h"
+#include "support/tmpfs_mount.h"
 
 namespace zenthra {
 namespace {
@@ -34,6 +40,27 @@ TEST(Journal, MissingFileIsInvalidAndEmpty) {
   // A folder where the journal should be reads as no journal.
   std::filesystem::create_directory(dir.path() / ".zth-journal");
   EXPECT_FALSE(load_journal(out_dir(dir)).valid);
+}
+
+// A pipe in the journal's place is not read: opening it would wait for a writer that
+// never comes. Should the load block anyway, the test opens the writing end itself, so
+// that it fails instead of hanging.
+TEST(Journal, PipeInItsPlaceIsNoJournal) {
+  TempDir dir;
+  const std::string fifo = dir.file(".zth-journal");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto loaded = std::async(std::launch::async, [&] { return load_journal(out_dir(dir)); });
+  if (loaded.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ADD_FAILURE() << "load_journal waits on a pipe";
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+  }
+  const ResumeJournal j = loaded.get();
+  EXPECT_FALSE(j.valid);
+  EXPECT_TRUE(j.completed.empty());
+  EXPECT_TRUE(journal_file_exists(out_dir(dir)));  // something is there, to be discarded
+  discard_stale_state(out_dir(dir), {});
+  EXPECT_FALSE(journal_file_exists(out_dir(dir)));
 }
 
 TEST(Journal, WriteRecordLoadRoundTrip) {
@@ -201,6 +228,33 @@ TEST(Journal, DiscardRemovesJournalAndLeftovers) {
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "keep.MPQ"));
   // Nothing there at all is success too.
   discard_stale_state(out, {out + "/a.part"});
+}
+
+// Leftovers that cannot be there count as removed: below a file (a plan whose folder
+// is now a file), or anywhere on a read-only volume, where the system refuses before
+// it looks. Something that is there still fails.
+TEST(Journal, DiscardOfNothingBelowAFileOrOnAReadOnlyVolume) {
+  TempDir dir;
+  const std::string out = out_dir(dir);
+  spit(dir.path() / "Data", "a file where a folder was");
+  discard_stale_state(out, {out + "/Data/x.MPQ.part", out + "/Data/x.MPQ.part.fb"});
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "Data"));
+
+  testing::TmpfsMount volume(64 << 10);
+  if (!volume.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  const std::string ro = volume.path().string();
+  spit(volume.path() / "Wow.exe", "finished");
+  spit(volume.path() / "base-Win.MPQ", "archive");
+  if (!volume.make_read_only()) GTEST_SKIP() << "cannot remount read-only here";
+  discard_stale_state(ro, {ro + "/Wow.exe.part", ro + "/Wow.exe.part.fb", ro + "/Data/a.part"});
+  try {
+    discard_stale_state(ro, {ro + "/Wow.exe.part", ro + "/base-Win.MPQ"});
+    ADD_FAILURE() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "cannot discard stale download state (1 file(s), first: " + ro + "/base-Win.MPQ" +
+                  "); remove it by hand or choose a different output directory");
+  }
 }
 
 TEST(Journal, DiscardReportsWhatItCouldNotRemoveAfterTryingEverything) {
