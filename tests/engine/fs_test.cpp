@@ -1,22 +1,28 @@
 #include "engine/fs.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <filesystem>
 
 #include "support/error_of.h"
+#include "support/small_tmpfs.h"
 #include "support/temp_dir.h"
-#include "support/tmpfs_mount.h"
 
 namespace zenthra {
 namespace {
 
 using testing::error_of;
 using testing::slurp;
+using testing::SmallTmpfs;
 using testing::spit;
 using testing::TempDir;
-using testing::TmpfsMount;
 namespace stdfs = std::filesystem;
+
+// Mounts the tmpfs at folder again, read-only; false where that is not allowed.
+bool remount_read_only(const stdfs::path& folder) {
+  return ::mount("tmpfs", folder.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
 
 TEST(Fs, ReadAndWriteWholeFiles) {
   TempDir dir;
@@ -141,7 +147,7 @@ TEST(Fs, WriteReplacesLinksInsteadOfWritingThroughThem) {
 // A full volume: the write fails with its message, the file verified before stays whole,
 // and the temporary file is gone.
 TEST(Fs, FailedWriteKeepsTheEarlierFile) {
-  TmpfsMount volume(256 << 10);
+  SmallTmpfs volume(256 << 10);
   if (!volume.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
   const std::string file = volume.file("Wow.exe");
   const std::string earlier(100 << 10, 'e');
@@ -182,10 +188,10 @@ TEST(Fs, RemoveOfNothingBelowAFileOrOnAReadOnlyVolume) {
   remove_quiet(dir.file("file/x.part"));
   EXPECT_TRUE(exists(dir.file("file")));
 
-  TmpfsMount volume(64 << 10);
+  SmallTmpfs volume(64 << 10);
   if (!volume.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
   spit(volume.path() / "present", "p");
-  if (!volume.make_read_only()) GTEST_SKIP() << "cannot remount read-only here";
+  if (!remount_read_only(volume.path())) GTEST_SKIP() << "cannot remount read-only here";
   remove(volume.file("missing"));
   remove(volume.file("Data\\missing"));
   EXPECT_THROW(remove(volume.file("present")), stdfs::filesystem_error);

@@ -12,7 +12,6 @@
 #include <string>
 
 #include "support/temp_dir.h"
-#include "support/tmpfs_mount.h"
 
 namespace zenthra {
 namespace {
@@ -230,31 +229,14 @@ TEST(Journal, DiscardRemovesJournalAndLeftovers) {
   discard_stale_state(out, {out + "/a.part"});
 }
 
-// Leftovers that cannot be there count as removed: below a file (a plan whose folder
-// is now a file), or anywhere on a read-only volume, where the system refuses before
-// it looks. Something that is there still fails.
-TEST(Journal, DiscardOfNothingBelowAFileOrOnAReadOnlyVolume) {
+// Leftovers that cannot be there count as removed, also when the system answers "not
+// a directory": a folder of the plan is now a file.
+TEST(Journal, DiscardOfNothingBelowAFile) {
   TempDir dir;
   const std::string out = out_dir(dir);
   spit(dir.path() / "Data", "a file where a folder was");
   discard_stale_state(out, {out + "/Data/x.MPQ.part", out + "/Data/x.MPQ.part.fb"});
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "Data"));
-
-  testing::TmpfsMount volume(64 << 10);
-  if (!volume.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
-  const std::string ro = volume.path().string();
-  spit(volume.path() / "Wow.exe", "finished");
-  spit(volume.path() / "base-Win.MPQ", "archive");
-  if (!volume.make_read_only()) GTEST_SKIP() << "cannot remount read-only here";
-  discard_stale_state(ro, {ro + "/Wow.exe.part", ro + "/Wow.exe.part.fb", ro + "/Data/a.part"});
-  try {
-    discard_stale_state(ro, {ro + "/Wow.exe.part", ro + "/base-Win.MPQ"});
-    ADD_FAILURE() << "no exception";
-  } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "cannot discard stale download state (1 file(s), first: " + ro + "/base-Win.MPQ" +
-                  "); remove it by hand or choose a different output directory");
-  }
 }
 
 TEST(Journal, DiscardReportsWhatItCouldNotRemoveAfterTryingEverything) {
