@@ -8,9 +8,11 @@
 // run when the journal lists them and their file is complete. On success the archives
 // and the journal file are removed and the summary is printed; on the first failure the
 // archives are removed, the journal and partial downloads stay for the next run, and
-// the error leaves unchanged. Nothing is written through a symbolic link at a file's own
-// name (a produced file, a partial download, a downloaded archive): such a link is
-// replaced or removed first; links among the folders are followed.
+// the error leaves unchanged.
+//
+// Nothing is written through a symbolic link at a file's own name (a produced file, a
+// partial download, a downloaded archive): such a link is replaced or removed first.
+// Links among the folders are followed.
 //
 // Source: pipeline.cpp. Test: tests/engine/pipeline_test.cpp.
 #pragma once
