@@ -6,6 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/c_file.h"
 #include "platform/memory_hint.h"
 #include "platform/native_path.h"
 
@@ -19,6 +20,10 @@ constexpr std::size_t kLargeBuffer = std::size_t{8} << 20;
 // zero-filled (the vector's own resize) just before the bytes land in it, while it is
 // still in the processor's cache (256 KiB measured best on a 1 GiB file).
 constexpr std::size_t kReadStep = std::size_t{256} << 10;
+// write_file's temporary name: path + this. It is among the leftovers that a fresh run
+// discards (the same name as an interrupted download's), so nothing stays behind for
+// long even when the process is killed mid-write.
+constexpr const char kWriteSuffix[] = ".part";
 
 std::vector<std::uint8_t> read_file_bytes(const std::string& path) {
   const fs::path native = to_native_path(path);
@@ -55,13 +60,27 @@ std::vector<std::uint8_t> read_file_bytes(const std::string& path) {
 }
 
 void write_file(const std::string& path, std::span<const std::uint8_t> bytes) {
-  std::ofstream out(to_native_path(path), std::ios::binary | std::ios::trunc);
-  if (!out) throw std::runtime_error("cannot write " + path);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("write_file: write failed: " + path);
-  out.close();
-  if (!out) throw std::runtime_error("write_file: close failed (disk full?): " + path);
+  // The bytes go to a new file beside path, which is then renamed over it: a failed
+  // write leaves an earlier file whole, and a link at path is replaced, never followed.
+  // Whatever an earlier run left under the temporary name goes first (a link too), and
+  // exclusive creation never opens a name that exists.
+  const std::string temp = path + kWriteSuffix;
+  remove_quiet(temp);
+  std::FILE* file = open_c_file(temp, "wbx");
+  if (file == nullptr) throw std::runtime_error("cannot write " + path);
+  const bool written =
+      bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  const bool closed = std::fclose(file) == 0;
+  const char* failure = !written  ? "write_file: write failed: "
+                        : !closed ? "write_file: close failed (disk full?): "
+                                  : nullptr;
+  std::error_code ec;
+  if (failure == nullptr) fs::rename(to_native_path(temp), to_native_path(path), ec);
+  if (failure == nullptr && ec) failure = "cannot write ";
+  if (failure != nullptr) {
+    remove_quiet(temp);
+    throw std::runtime_error(failure + path);
+  }
 }
 
 void write_file(const std::string& path, const std::string& text) {
@@ -85,15 +104,34 @@ std::error_code create_directories_quiet(const std::string& path) {
   return ec;
 }
 
-void remove(const std::string& path) {
+namespace {
+
+// Nothing at path is success, also when the system says so with "not a directory" (a
+// parent is a file) or "read-only file system" (checked before the name is looked up).
+std::error_code remove_native(const fs::path& native) {
   std::error_code ec;
-  fs::remove(to_native_path(path), ec);
-  if (ec) throw fs::filesystem_error("remove", to_native_path(path), ec);
+  fs::remove(native, ec);
+  if (ec == std::errc::not_a_directory || ec == std::errc::read_only_file_system) {
+    std::error_code statusEc;
+    if (fs::symlink_status(native, statusEc).type() == fs::file_type::not_found) ec.clear();
+  }
+  return ec;
+}
+
+}  // namespace
+
+void remove(const std::string& path) {
+  const fs::path native = to_native_path(path);
+  if (std::error_code ec = remove_native(native)) throw fs::filesystem_error("remove", native, ec);
 }
 
 void remove_quiet(const std::string& path) {
+  remove_native(to_native_path(path));
+}
+
+void discard_link(const std::string& path) {
   std::error_code ec;
-  fs::remove(to_native_path(path), ec);
+  if (fs::is_symlink(fs::symlink_status(to_native_path(path), ec))) remove(path);
 }
 
 void remove_listed_files(const std::string& folder, const std::vector<std::string>& names) {
@@ -115,6 +153,11 @@ std::int64_t file_size_quiet(const std::string& path, std::error_code& ec) {
 bool exists(const std::string& path) {
   std::error_code ec;
   return fs::exists(to_native_path(path), ec) && !ec;
+}
+
+bool is_regular_file(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(to_native_path(path), ec) && !ec;
 }
 
 void rename(const std::string& from, const std::string& to) {

@@ -21,9 +21,12 @@ namespace zenthra {
 // Throws "cannot open " + path when it cannot be opened for reading.
 std::vector<std::uint8_t> read_file_bytes(const std::string& path);
 
-// Creates or truncates path (its folder must exist) and writes bytes in one request.
-// Throws "cannot write " + path, "write_file: write failed: " + path or
-// "write_file: close failed (disk full?): " + path.
+// path holds exactly bytes afterwards (its folder must exist). The bytes are written in
+// one request to a new file path + ".part", which then replaces path: a failed write
+// leaves what was at path untouched and removes the temporary file, and a symbolic link
+// at path (or at the temporary name) is replaced, never written through.
+// Throws "cannot write " + path (also when the file cannot be put in place),
+// "write_file: write failed: " + path or "write_file: close failed (disk full?): " + path.
 void write_file(const std::string& path, std::span<const std::uint8_t> bytes);
 void write_file(const std::string& path, const std::string& text);
 
@@ -31,9 +34,14 @@ void write_file(const std::string& path, const std::string& text);
 void create_directories(const std::string& path);
 std::error_code create_directories_quiet(const std::string& path);
 
-// Removes a file (or an empty folder); a path that does not exist is success.
+// Removes a file (or an empty folder); a path that does not exist is success, also
+// below a file or on a read-only volume.
 void remove(const std::string& path);
 void remove_quiet(const std::string& path);
+
+// Removes a symbolic link at path itself (not what it points to), so that nothing is
+// written through it; anything else at path stays. Throws like remove.
+void discard_link(const std::string& path);
 
 // Quietly removes folder + "/" + name for each name, in order.
 void remove_listed_files(const std::string& folder, const std::vector<std::string>& names);
@@ -44,6 +52,10 @@ std::int64_t file_size_quiet(const std::string& path, std::error_code& ec);
 
 // True when something exists at path; false when nothing does or the query fails.
 bool exists(const std::string& path);
+
+// True when path is a regular file or a link to one; false for anything else (a
+// folder, a pipe, a device), for nothing, and when the query fails.
+bool is_regular_file(const std::string& path);
 
 // Moves from to to, replacing an existing file at to.
 void rename(const std::string& from, const std::string& to);

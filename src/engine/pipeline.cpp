@@ -57,13 +57,16 @@ class Pipeline {
 
  private:
   // Downloads an archive into outDir under its URL's file name (continuing a partial one)
-  // and lists it among the files to remove; returns its path.
+  // and lists it among the files to remove; returns its path. Here, as for every
+  // download destination, a symbolic link at the name is removed first, so that
+  // nothing is written or appended through it.
   std::string fetch_archive(const std::string& url, std::int64_t size,
                             std::vector<std::string>& temps) {
     const std::string name = url_file_name(url);
     const std::string file = outDir_ + "/" + name;
     std::printf("Downloading %s...\n", name.c_str());
     std::fflush(stdout);
+    discard_link(file);
     download_file(
         url, file,
         {.expectedSize = size, .resume = true, .connectTimeout = kConnectTimeout, .label = name});
@@ -102,6 +105,7 @@ class Pipeline {
     switch (a.kind) {
       case SourceKind::Repair:
         partPath = dest + ".part";
+        discard_link(partPath);
         download_file(repair_url(plan_.repairBase, a.md5), partPath,
                       {.expectedSize = -1,
                        .resume = false,
@@ -145,6 +149,7 @@ class Pipeline {
           std::printf("  %-28s already complete\n", a.path.c_str());
           return;
         }
+        discard_link(partPath);  // a resumed download then starts from zero
         try {
           download_file(a.url, partPath,
                         {.expectedSize = a.size,

@@ -11,6 +11,10 @@
 // The journal file stays in either case: the caller removes it once its own last step
 // (the client's configuration files) is done too.
 //
+// Nothing is written through a symbolic link at a file's own name (a produced file, a
+// partial download, a downloaded archive): such a link is replaced or removed first.
+// Links among the folders are followed.
+//
 // Source: pipeline.cpp. Test: tests/engine/pipeline_test.cpp.
 #pragma once
 

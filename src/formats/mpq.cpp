@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/native_path.h"
+
 namespace zenthra {
 namespace {
 
@@ -45,8 +47,10 @@ MpqArchive::~MpqArchive() {
 }
 
 MpqArchive mpq_open(const std::string& path) {
+  // StormLib takes narrow paths: the native form of the path text, narrowed back.
+  const std::string native = from_native_path(to_native_path(path));
   HANDLE handle = nullptr;
-  if (!SFileOpenArchive(path.c_str(), 0, kOpenFlags, &handle) || handle == nullptr) {
+  if (!SFileOpenArchive(native.c_str(), 0, kOpenFlags, &handle) || handle == nullptr) {
     throw std::runtime_error("SFileOpenArchive failed: " + path);
   }
   return MpqArchive(handle);

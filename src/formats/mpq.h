@@ -4,9 +4,10 @@
 // MpqArchive owns one StormLib archive handle; it is move-only, never empty unless
 // moved from, and closes the archive (SFileCloseArchive) when destroyed.
 //
-// mpq_open(path): opens `path` (narrow string, passed unchanged) read-only with
-// StormLib's defaults for listfile, attributes and header search, no sector CRC
-// checks. Throws std::runtime_error("SFileOpenArchive failed: " + path).
+// mpq_open(path): opens the path text `path` ("\\" and "/" both separate folders; see
+// native_path.h) read-only with StormLib's defaults for listfile, attributes and
+// header search, no sector CRC checks. Throws std::runtime_error("SFileOpenArchive
+// failed: " + path), with the path as given.
 //
 // mpq_read_file(archive, name): the whole content of the file `name` (backslashes
 // between folders, as the archive stores names). An entry stored as a patch comes

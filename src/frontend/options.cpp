@@ -91,6 +91,12 @@ bool parse_args(int argc, const char* const* argv, RunOptions& options, std::str
     error = "unknown mode '" + word + "' (want client, data, or locale)";
     return false;
   }
+  // An empty folder (an unset variable in a script) would make every path below it
+  // absolute, from the file-system root.
+  if (positionals[2].empty()) {
+    error = "output folder must not be empty";
+    return false;
+  }
   options.version = positionals[1];
   options.outDir = positionals[2];
   return true;

@@ -2,10 +2,13 @@
 // folders; see native_path.h), for code that streams through a FILE*.
 //
 // open_c_file is fopen with the path converted to the platform's form (_wfopen on
-// Windows); it returns null when the file cannot be opened. c_file_size is the size
-// that the C runtime's file status query reports, or -1 when the query fails.
+// Windows); it returns null when the file cannot be opened. On POSIX systems a mode
+// that writes ("w", "a", "+") refuses a symbolic link at the file's own name instead of
+// writing through it. c_file_size is the size that the C runtime's file status query
+// reports, or -1 when the query fails.
 //
-// Sources: c_file_posix.cpp, c_file_win32.cpp. Test: tests/engine/download_test.cpp.
+// Sources: c_file_posix.cpp, c_file_win32.cpp. Tests: tests/engine/download_test.cpp,
+// tests/platform/c_file_test.cpp.
 #pragma once
 
 #include <cstdint>

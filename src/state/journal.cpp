@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "engine/fs.h"
-#include "platform/native_path.h"
 #include "engine/plan_fingerprint.h"
 #include "engine/text.h"
+#include "platform/native_path.h"
 
 namespace zenthra {
 
@@ -48,6 +48,9 @@ void read_header(std::string_view rest, RunIdentity& identity, bool seen[4]) {
 ResumeJournal load_journal(const std::string& outDir) {
   ResumeJournal journal;
   journal.path = journal_path(outDir);
+  // Only a regular file is read: a pipe in its place would wait for a writer forever,
+  // and a device could pour out bytes without end.
+  if (!is_regular_file(journal.path)) return journal;
   std::vector<std::uint8_t> bytes;
   try {
     bytes = read_file_bytes(journal.path);

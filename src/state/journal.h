@@ -47,7 +47,8 @@ struct ResumeJournal {
   bool operator==(const ResumeJournal&) const = default;
 };
 
-// Reads outDir's journal. A missing or unreadable file gives an empty, invalid journal.
+// Reads outDir's journal. A missing or unreadable file, or anything in its place that
+// is not a regular file (a folder, a pipe, a device), gives an empty, invalid journal.
 ResumeJournal load_journal(const std::string& outDir);
 
 // valid, non-empty region, manifest and recipe, and all four fields equal byte for

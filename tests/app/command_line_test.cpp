@@ -26,6 +26,7 @@ TEST(CommandLine, RejectedLinesPrintTheMessageAndUsageAndExitWith2) {
       {{"--yes", "out", "--region", "NA", "client", "5.4.8"},
        "unknown mode 'out' (want client, data, or locale)"},
       {{"client", "5.4.8", "out", "--region", "eu"}, "--region must be EU or NA (got 'eu')"},
+      {{"client", "4.3.4", "", "--yes"}, "output folder must not be empty"},
   };
   for (const Case& c : cases) {
     // Standard input stays open and empty: a pause would hang until the time-out.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "engine/plan_fingerprint.h"
 #include "formats/md5.h"
@@ -232,6 +233,86 @@ TEST_F(Pipeline, JournalSkipsFinishedDownloadsAndRecordsNewOnes) {
   journal_record(other, "Data/a");
   ASSERT_EQ(run(plan, {.torrent = nullptr, .journal = &other}), "");
   EXPECT_EQ(cdn_.requests().size(), 2u);
+}
+
+// Links planted at the places of produced files, of a partial download and of the
+// downloaded archives, all pointing at files outside the output folder: each link is
+// replaced by the right file, and nothing outside is written, appended or truncated.
+TEST_F(Pipeline, LinksAtFilePlacesAreReplacedNotWrittenThrough) {
+  const std::string oldExe(20000, 'o'), newExe = std::string(10000, 'o') + "new";
+  write_mpq(server_.file("base.MPQ"),
+            {{"Wow.exe", vec(oldExe), true}, {"Plain.dll", vec("plain"), true}});
+  write_mpq(server_.file("final.MPQ"),
+            {{"pc\\Wow.exe", encode_ptch(vec(oldExe), vec(newExe)), false}});
+  write_zip_file(server_.file("live.zip"), {{"Dir/Member.exe", vec("member"), true, ""}});
+  const std::string body = "repair body";
+  const std::string md5 = md5_hex(body);
+  spit(server_.path() / "repair" / md5.substr(0, 1) / md5.substr(1, 1) / md5, body);
+
+  Recipe plan;
+  plan.repairBase = cdn_.url("/repair");
+  plan.zips = {{"z", cdn_.url("/live.zip")}};
+  plan.mpqs = {{"base", cdn_.url("/base.MPQ"), -1, {}}, {"final", cdn_.url("/final.MPQ"), -1, {}}};
+  plan.artifacts = {
+      make_generated_artifact("WoW.mfil", "", "generated"),
+      make_zip_artifact("Dir/Member.exe", "", "z"),
+      make_mpq_artifact("Plain.dll", "", "base", "Plain.dll"),
+      make_mpq_patched_artifact("Wow.exe", md5_hex(newExe), "base", "Wow.exe", "final",
+                                "pc\\Wow.exe"),
+      make_repair_artifact("Tool.exe", md5),
+  };
+  const std::map<std::string, std::string> expected = {{"WoW.mfil", "generated"},
+                                                       {"Dir/Member.exe", "member"},
+                                                       {"Plain.dll", "plain"},
+                                                       {"Wow.exe", newExe},
+                                                       {"Tool.exe", body}};
+
+  TempDir outside;
+  const std::vector<std::string> planted = {"WoW.mfil", "Dir/Member.exe", "Plain.dll",
+                                            "Wow.exe",  "Tool.exe.part",  "live.zip",
+                                            "base.MPQ"};
+  fs::create_directories(fs::path(out()) / "Dir");
+  for (std::size_t i = 0; i < planted.size(); ++i) {
+    const fs::path victim = outside.path() / std::to_string(i);
+    spit(victim, "outside file " + planted[i]);
+    fs::create_symlink(victim, fs::path(out()) / planted[i]);
+  }
+
+  ASSERT_EQ(run(plan), "") << output_;
+  for (std::size_t i = 0; i < planted.size(); ++i) {
+    EXPECT_EQ(slurp(outside.path() / std::to_string(i)), "outside file " + planted[i]);
+  }
+  for (const auto& [path, bytes] : expected) {
+    EXPECT_FALSE(fs::is_symlink(fs::path(out()) / path)) << path;
+    EXPECT_EQ(slurp(fs::path(out()) / path), bytes) << path;
+  }
+  for (const char* gone : {"Tool.exe.part", "live.zip", "base.MPQ", "WoW.mfil.part"}) {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(fs::path(out()) / gone))) << gone;
+  }
+}
+
+// A resumed run whose partial download is a link: the link goes and the download starts
+// from zero instead of continuing (appending to) the file it points to.
+TEST_F(Pipeline, ResumedDownloadDiscardsALinkAtItsPart) {
+  spit(server_.path() / "a", std::string(3000, 'a'));
+  Recipe plan;
+  plan.artifacts = {direct("Data/a", "/a", 3000)};
+  ResumeJournal journal;
+  journal.path = out() + "/.zth-journal";
+  journal.identity = {"EU", "m.mfil", plan_fingerprint(plan), ""};
+  write_journal_header(journal);
+
+  TempDir outside;
+  spit(outside.path() / "victim", std::string(1000, 'x'));
+  fs::create_directories(fs::path(out()) / "Data");
+  fs::create_symlink(outside.path() / "victim", fs::path(out()) / "Data" / "a.part");
+
+  ASSERT_EQ(run(plan, {.torrent = nullptr, .journal = &journal}), "") << output_;
+  EXPECT_EQ(slurp(outside.path() / "victim"), std::string(1000, 'x'));
+  EXPECT_FALSE(fs::is_symlink(fs::path(out()) / "Data" / "a"));
+  EXPECT_EQ(slurp(fs::path(out()) / "Data" / "a"), std::string(3000, 'a'));
+  ASSERT_EQ(cdn_.requests().size(), 1u);
+  EXPECT_EQ(cdn_.requests()[0].range, "");
 }
 
 }  // namespace

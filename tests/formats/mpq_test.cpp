@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -117,6 +118,19 @@ TEST_F(MpqTest, MissingNamesAndArchives) {
   const std::string empty = dir.file("empty.MPQ");
   testing::spit(empty, "");
   EXPECT_EQ(error_of([&] { mpq_open(empty); }), "SFileOpenArchive failed: " + empty);
+}
+
+// Downloaded archives are named by path texts like every other file ("\\" separates
+// folders on every platform); a message keeps the path as the caller wrote it.
+TEST_F(MpqTest, BackslashSeparatesFoldersOfTheArchivePath) {
+  std::filesystem::create_directories(dir.path() / "Data" / "sub");
+  testing::write_mpq(dir.file("Data/sub/x.MPQ"), {{"f.txt", Bytes{'o', 'k'}, true}});
+  MpqArchive archive = mpq_open(dir.file("Data\\sub\\x.MPQ"));
+  EXPECT_EQ(mpq_read_file(archive, "f.txt"), (Bytes{'o', 'k'}));
+
+  const std::string missing = dir.file("Data\\sub\\y.MPQ");
+  testing::KeepStdin keepStdin;
+  EXPECT_EQ(error_of([&] { mpq_open(missing); }), "SFileOpenArchive failed: " + missing);
 }
 
 TEST_F(MpqTest, ArchiveMovesAndCloses) {

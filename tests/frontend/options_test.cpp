@@ -95,6 +95,9 @@ TEST(ParseArgs, RejectedCommandLines) {
       // A flag's own fault is reported before the positional count is known.
       {{"--region", "XX"}, "--region must be EU or NA (got 'XX')"},
       {{"Client", "4.3.4", "out"}, "unknown mode 'Client' (want client, data, or locale)"},
+      // An unset variable in a script: the root would become the output folder.
+      {{"client", "4.3.4", ""}, "output folder must not be empty"},
+      {{"", "4.3.4", ""}, "unknown mode '' (want client, data, or locale)"},
   };
   for (const Case& c : cases) {
     Parsed p = parse(c.args);

@@ -1,8 +1,13 @@
 #include "state/journal.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <stdexcept>
 #include <string>
 
@@ -34,6 +39,27 @@ TEST(Journal, MissingFileIsInvalidAndEmpty) {
   // A folder where the journal should be reads as no journal.
   std::filesystem::create_directory(dir.path() / ".zth-journal");
   EXPECT_FALSE(load_journal(out_dir(dir)).valid);
+}
+
+// A pipe in the journal's place is not read: opening it would wait for a writer that
+// never comes. Should the load block anyway, the test opens the writing end itself, so
+// that it fails instead of hanging.
+TEST(Journal, PipeInItsPlaceIsNoJournal) {
+  TempDir dir;
+  const std::string fifo = dir.file(".zth-journal");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto loaded = std::async(std::launch::async, [&] { return load_journal(out_dir(dir)); });
+  if (loaded.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ADD_FAILURE() << "load_journal waits on a pipe";
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+  }
+  const ResumeJournal j = loaded.get();
+  EXPECT_FALSE(j.valid);
+  EXPECT_TRUE(j.completed.empty());
+  EXPECT_TRUE(journal_file_exists(out_dir(dir)));  // something is there, to be discarded
+  discard_stale_state(out_dir(dir), {});
+  EXPECT_FALSE(journal_file_exists(out_dir(dir)));
 }
 
 TEST(Journal, WriteRecordLoadRoundTrip) {
@@ -201,6 +227,16 @@ TEST(Journal, DiscardRemovesJournalAndLeftovers) {
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "keep.MPQ"));
   // Nothing there at all is success too.
   discard_stale_state(out, {out + "/a.part"});
+}
+
+// Leftovers that cannot be there count as removed, also when the system answers "not
+// a directory": a folder of the plan is now a file.
+TEST(Journal, DiscardOfNothingBelowAFile) {
+  TempDir dir;
+  const std::string out = out_dir(dir);
+  spit(dir.path() / "Data", "a file where a folder was");
+  discard_stale_state(out, {out + "/Data/x.MPQ.part", out + "/Data/x.MPQ.part.fb"});
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "Data"));
 }
 
 TEST(Journal, DiscardReportsWhatItCouldNotRemoveAfterTryingEverything) {

@@ -1,0 +1,71 @@
+#include "platform/c_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/temp_dir.h"
+
+namespace zenthra {
+namespace {
+
+using testing::slurp;
+using testing::spit;
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+// Opening for writing refuses a link at the file's own name, whatever the mode; reading
+// follows it; a link among the folders above is followed for both.
+TEST(CFile, WritingNeverGoesThroughALinkAtTheFilesName) {
+  TempDir dir, outside;
+  spit(outside.path() / "victim", "outside");
+  fs::create_symlink(outside.path() / "victim", dir.path() / "link");
+  fs::create_symlink(outside.path() / "missing", dir.path() / "dangling");
+  for (const char* mode : {"wb", "ab", "r+b", "w+b", "a+b", "wbx"}) {
+    for (const char* name : {"link", "dangling"}) {
+      std::FILE* f = open_c_file(dir.file(name), mode);
+      EXPECT_EQ(f, nullptr) << mode << " " << name;
+      if (f != nullptr) std::fclose(f);
+    }
+  }
+  EXPECT_EQ(slurp(outside.path() / "victim"), "outside");
+  EXPECT_FALSE(fs::exists(outside.path() / "missing"));
+
+  std::FILE* in = open_c_file(dir.file("link"), "rb");
+  ASSERT_NE(in, nullptr);
+  char buffer[16] = {};
+  EXPECT_EQ(std::fread(buffer, 1, sizeof buffer, in), 7u);
+  std::fclose(in);
+  EXPECT_EQ(c_file_size(dir.file("link")), 7);
+
+  fs::create_directory_symlink(outside.path(), dir.path() / "Data");
+  std::FILE* out = open_c_file(dir.file("Data\\new.bin"), "ab");
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(std::fwrite("abc", 1, 3, out), 3u);
+  EXPECT_EQ(std::fclose(out), 0);
+  EXPECT_EQ(slurp(outside.path() / "new.bin"), "abc");
+}
+
+TEST(CFile, ModesKeepTheirMeaning) {
+  TempDir dir;
+  const std::string file = dir.file("f");
+  const auto put = [&](const char* mode, const std::string& text) {
+    std::FILE* f = open_c_file(file, mode);
+    if (f == nullptr) return false;
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && ok;
+  };
+  EXPECT_TRUE(put("wbx", "one"));
+  EXPECT_FALSE(put("wbx", "two"));  // exclusive: an existing file is refused
+  EXPECT_EQ(slurp(dir.path() / "f"), "one");
+  EXPECT_TRUE(put("ab", "+more"));
+  EXPECT_EQ(slurp(dir.path() / "f"), "one+more");
+  EXPECT_TRUE(put("wb", "new"));  // truncates
+  EXPECT_EQ(slurp(dir.path() / "f"), "new");
+  EXPECT_EQ(open_c_file(dir.file("nope/f"), "wb"), nullptr);
+  EXPECT_EQ(open_c_file(file, "q"), nullptr);
+}
+
+}  // namespace
+}  // namespace zenthra
