@@ -157,7 +157,7 @@ bool exists(const std::string& path) {
 
 bool is_regular_file(const std::string& path) {
   std::error_code ec;
-  return fs::is_regular_file(to_native_path(path), ec) && !ec;
+  return fs::is_regular_file(fs::symlink_status(to_native_path(path), ec)) && !ec;
 }
 
 void rename(const std::string& from, const std::string& to) {

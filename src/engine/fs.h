@@ -53,8 +53,8 @@ std::int64_t file_size_quiet(const std::string& path, std::error_code& ec);
 // True when something exists at path; false when nothing does or the query fails.
 bool exists(const std::string& path);
 
-// True when path is a regular file or a link to one; false for anything else (a
-// folder, a pipe, a device), for nothing, and when the query fails.
+// True when path itself is a regular file; false for anything else (a link, a folder,
+// a pipe, a device), for nothing, and when the query fails.
 bool is_regular_file(const std::string& path);
 
 // Moves from to to, replacing an existing file at to.

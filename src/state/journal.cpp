@@ -49,7 +49,8 @@ ResumeJournal load_journal(const std::string& outDir) {
   ResumeJournal journal;
   journal.path = journal_path(outDir);
   // Only a regular file is read: a pipe in its place would wait for a writer forever,
-  // and a device could pour out bytes without end.
+  // and a device could pour out bytes without end. A link is no journal either: a run
+  // that resumed from it would append through it; a fresh run removes the link itself.
   if (!is_regular_file(journal.path)) return journal;
   std::vector<std::uint8_t> bytes;
   try {

@@ -167,7 +167,7 @@ TEST(Fs, DiscardLinkAndRegularFiles) {
   stdfs::create_symlink(outside.path() / "victim", dir.path() / "link");
   spit(dir.path() / "plain", "p");
   stdfs::create_directory(dir.path() / "folder");
-  EXPECT_TRUE(is_regular_file(dir.file("link")));  // a link to a regular file
+  EXPECT_FALSE(is_regular_file(dir.file("link")));  // a link, even to a regular file
   EXPECT_TRUE(is_regular_file(dir.file("plain")));
   EXPECT_FALSE(is_regular_file(dir.file("folder")));
   EXPECT_FALSE(is_regular_file(dir.file("missing")));

@@ -62,6 +62,27 @@ TEST(Journal, PipeInItsPlaceIsNoJournal) {
   EXPECT_FALSE(journal_file_exists(out_dir(dir)));
 }
 
+// A resumed run would append through a link at the journal's place: a link is no
+// journal, and a fresh run removes the link itself, not what it points to.
+TEST(Journal, LinkInItsPlaceIsNoJournal) {
+  TempDir dir, outside;
+  ResumeJournal real;
+  real.path = outside.file(".zth-journal");
+  real.identity = kIdentity;
+  write_journal_header(real);
+  const std::string before = slurp(real.path);
+  std::filesystem::create_symlink(real.path, dir.path() / ".zth-journal");
+
+  const ResumeJournal j = load_journal(out_dir(dir));
+  EXPECT_FALSE(j.valid);
+  EXPECT_FALSE(journal_matches(j, kIdentity));
+  EXPECT_TRUE(journal_file_exists(out_dir(dir)));
+  discard_stale_state(out_dir(dir), {});
+  EXPECT_FALSE(
+      std::filesystem::exists(std::filesystem::symlink_status(dir.path() / ".zth-journal")));
+  EXPECT_EQ(slurp(real.path), before);
+}
+
 TEST(Journal, WriteRecordLoadRoundTrip) {
   TempDir dir;
   const std::string out = out_dir(dir) + "/new/folder";  // created by the header write
