@@ -27,7 +27,17 @@ Spawned spawn(const std::string& program, const std::vector<std::string>& args,
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
   std::vector<std::string> envStore;
-  for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
+  // An extra entry replaces the inherited one of the same name.
+  const auto overridden = [&extraEnv](const std::string& entry) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    for (const std::string& e : extraEnv) {
+      if (e.compare(0, name.size(), name) == 0) return true;
+    }
+    return false;
+  };
+  for (char** e = environ; *e; ++e) {
+    if (!overridden(*e)) envStore.emplace_back(*e);
+  }
   for (const std::string& e : extraEnv) envStore.push_back(e);
   std::vector<char*> envp;
   for (std::string& e : envStore) envp.push_back(e.data());
