@@ -119,8 +119,12 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$wine" wineboot --init 2>/dev/null
   echo "   took $((SECONDS - start)) s"
 fi
-# One Wine server for all the runs below; it ends by itself a minute after the last.
+# One Wine server and its services for all the runs below: a Windows shell that waits
+# on a pipe keeps them up (each program would otherwise start them anew); closing the
+# pipe ends the shell, and the server ends by itself a minute later.
 /usr/lib/wine/wineserver -p60
+coproc keeper { "$wine" cmd.exe >/dev/null 2>&1; }
+trap 'eval "exec ${keeper[1]}>&-"' EXIT
 
 echo "== windows: the tests built for Windows, under Wine"
 ctest --test-dir "$build" --output-on-failure

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/native_path.h"
+
 namespace zenthra {
 namespace {
 
@@ -46,7 +48,8 @@ MpqArchive::~MpqArchive() {
 
 MpqArchive mpq_open(const std::string& path) {
   HANDLE handle = nullptr;
-  if (!SFileOpenArchive(path.c_str(), 0, kOpenFlags, &handle) || handle == nullptr) {
+  if (!SFileOpenArchive(to_native_path(path).c_str(), 0, kOpenFlags, &handle) ||
+      handle == nullptr) {
     throw std::runtime_error("SFileOpenArchive failed: " + path);
   }
   return MpqArchive(handle);

@@ -142,6 +142,19 @@ TEST_F(ProgramUnderWine, Client548RebuildEqualsTheLinuxBuilds) {
   EXPECT_EQ(summary(windows.output), summary(linux.output));
 }
 
+// Started without arguments (a double-click), the wizard ends by waiting for Enter.
+TEST_F(ProgramUnderWine, WizardEndsWithPressEnterToClose) {
+  const ProcessResult r =
+      run_under_wine(windows_program("zenthra_testbuild"), {},
+                     {.stdinText = "x\ny\n\n",
+                      .timeout = std::chrono::seconds(120),
+                      .extraEnv = {"ZENTHRA_TEST_RECIPES=" + wine_path(recipes_)}});
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  const std::string end = "Cancelled.\n\nPress Enter to close...";
+  ASSERT_GE(r.output.size(), end.size()) << r.output;
+  EXPECT_EQ(r.output.substr(r.output.size() - end.size()), end) << r.output;
+}
+
 // Output folders as Windows users spell them; each gets the same files.
 TEST_F(ProgramUnderWine, OutputFolderSpellings) {
   // Drive D: is a folder of this test.
