@@ -116,18 +116,27 @@ wine=/usr/lib/wine/wine64
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "== windows: first start of Wine (prefix $WINEPREFIX)"
   start=$SECONDS
-  "$wine" wineboot --init 2>/dev/null
+  "$wine" wineboot --init </dev/null >/dev/null 2>&1
   echo "   took $((SECONDS - start)) s"
 fi
 # One Wine server and its services for all the runs below: a Windows shell that waits
 # on a pipe keeps them up (each program would otherwise start them anew); closing the
-# pipe ends the shell, and the server ends by itself a minute later.
+# pipe ends the shell, and the server ends by itself a minute later. The services keep
+# the standard handles of the program that started them, so they are started here with
+# none that anyone waits on; and the tests' output goes to a file, not a pipe.
 /usr/lib/wine/wineserver -p60
 coproc keeper { "$wine" cmd.exe >/dev/null 2>&1; }
 trap 'eval "exec ${keeper[1]}>&-"' EXIT
+"$wine" cmd.exe /c exit </dev/null >/dev/null 2>&1
 
 echo "== windows: the tests built for Windows, under Wine"
-ctest --test-dir "$build" --output-on-failure
+status=0
+"$wine" "$build/zenthra_tests.exe" </dev/null >"$build/zenthra_tests.log" 2>&1 || status=$?
+tr -d '\r' <"$build/zenthra_tests.log" | grep -v -e '^\[ RUN' -e '^\[       OK' || true
+if [ "$status" -ne 0 ]; then
+  echo "windows.sh: the Windows tests failed (exit $status)" >&2
+  exit 1
+fi
 
 echo "== windows: Linux-side tests of the Windows programs"
 linux_build=${ZENTHRA_BUILD_DIR:-$root/build}

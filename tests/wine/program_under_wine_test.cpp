@@ -101,13 +101,16 @@ class ProgramUnderWine : public ::testing::Test {
                            .extraEnv = {"ZENTHRA_TEST_RECIPES=" + wine_path(recipes_)}});
   }
 
-  // The locale-neutral data files of 5.4.8 without cinematics: a small, quick run.
+  // The locale-neutral data files of 5.4.8 without the per-locale cinematics: a small,
+  // quick run.
   ProcessResult data_run(const std::string& outDir, const fs::path& cwd = {}) {
     return run_windows({"data", "5.4.8", "--no-cinematics", "--yes", outDir}, cwd);
   }
   Tree data_tree() const {
     Tree t;
     for (const std::string& d : synthetic::kNeutral) t[d] = synthetic_->dataFiles.at(d);
+    // Not a per-locale cinematic: kept by --no-cinematics.
+    t[synthetic::kCineNeutral] = synthetic_->dataFiles.at(synthetic::kCineNeutral);
     return t;
   }
 
