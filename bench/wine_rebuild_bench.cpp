@@ -1,12 +1,14 @@
 // The same whole rebuild of a synthetic 5.4.8-shaped build from a loopback server, by
 // the Linux build of the program and by the Windows build (scripts/windows.sh) under
-// Wine, one after the other in the same run. Prints both wall times, their ratio, each
-// peak memory and the size of the Windows build's zenthra.exe; the two trees must match.
+// Wine, one after the other in the same run. Prints both wall times, their ratio (also
+// without Wine's start-up, measured on its own), each peak memory and the size of the
+// Windows build's zenthra.exe; the two trees must match.
 //
 //   TMPDIR=/dev/shm build/wine_rebuild_bench <Windows build folder> [total MiB, default 512]
 //
 // The Windows build's Wine prefix (<folder>/wineprefix) must exist (scripts/windows.sh
-// makes it); a Wine server is started before the timed runs, so that neither pays for it.
+// makes it); Wine's server and services are started before the timed run, so that it
+// does not pay for them.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -106,14 +108,21 @@ int main(int argc, char** argv) {
   const Outcome linux = run({std::string(ZENTHRA_BENCH_BINARY_DIR) + "/zenthra_testbuild", "client",
                              "5.4.8", "--locale", "all", "--yes", work.file("linux")},
                             env);
-  // A running Wine server for the timed run, ending by itself a minute after it.
-  run({"/usr/lib/wine/wineserver", "-p60"}, wineEnv);
-  run({wine, "cmd", "/c", "exit"}, wineEnv);
+  // Wine's server and services up before the timed run, kept up by a Windows shell
+  // that waits on a pipe until the end.
+  const std::string keeperCommand = "WINEPREFIX='" + (windowsBuild / "wineprefix").string() +
+                                    "' WINEDEBUG=-all " + wine + " cmd.exe >/dev/null 2>&1";
+  std::FILE* keeper = popen(keeperCommand.c_str(), "we");  // not inherited by the runs
+  run({wine, "cmd.exe", "/c", "exit"}, wineEnv);
   env.back() = "ZENTHRA_TEST_RECIPES=" + wine_path(recipes);
   const Outcome windows =
       run({wine, (windowsBuild / "zenthra_testbuild.exe").string(), "client", "5.4.8", "--locale",
            "all", "--yes", wine_path(work.path() / "windows")},
           env);
+  // What starting a program under Wine costs by itself: a run that stops at its
+  // command line.
+  const Outcome startup = run({wine, (windowsBuild / "zenthra_testbuild.exe").string(), "x"}, env);
+  if (keeper) pclose(keeper);
   if (linux.status != 0 || windows.status != 0) {
     std::printf("a rebuild failed (Linux exit %d, Windows exit %d)\n", linux.status,
                 windows.status);
@@ -124,7 +133,10 @@ int main(int argc, char** argv) {
               double(linux.peakKiB) / 1024.0);
   std::printf("Windows build on Wine: %.2f s, peak RSS %.1f MiB\n", windows.seconds,
               double(windows.peakKiB) / 1024.0);
-  std::printf("time ratio Windows/Linux: %.3f\n", windows.seconds / linux.seconds);
+  std::printf("Wine start-up alone:   %.2f s (a run refused at its command line)\n",
+              startup.seconds);
+  std::printf("time ratio Windows/Linux: %.3f (%.3f without the start-up)\n",
+              windows.seconds / linux.seconds, (windows.seconds - startup.seconds) / linux.seconds);
   std::printf("trees byte for byte equal: %s\n", same ? "yes" : "NO");
   std::printf("zenthra.exe: %.2f MiB\n",
               double(fs::file_size(windowsBuild / "zenthra.exe")) / double(1 << 20));
