@@ -124,7 +124,7 @@ fi
 # pipe ends the shell, and the server ends by itself a minute later. The services keep
 # the standard handles of the program that started them, so they are started here with
 # none that anyone waits on; and the tests' output goes to a file, not a pipe.
-/usr/lib/wine/wineserver -p60
+/usr/lib/wine/wineserver -p60 || true  # 2: one is running already (e.g. after wineboot)
 coproc keeper { "$wine" cmd.exe >/dev/null 2>&1; }
 trap 'eval "exec ${keeper[1]}>&-"' EXIT
 "$wine" cmd.exe /c exit </dev/null >/dev/null 2>&1
