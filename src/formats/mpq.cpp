@@ -47,10 +47,11 @@ MpqArchive::~MpqArchive() {
 }
 
 MpqArchive mpq_open(const std::string& path) {
-  // StormLib takes narrow paths: the native form of the path text, narrowed back.
-  const std::string native = from_native_path(to_native_path(path));
+  // StormLib takes the platform's own path form: narrow on POSIX, wide on Windows (built
+  // with UNICODE, so that paths past 260 characters and any letters work).
   HANDLE handle = nullptr;
-  if (!SFileOpenArchive(native.c_str(), 0, kOpenFlags, &handle) || handle == nullptr) {
+  if (!SFileOpenArchive(to_native_path(path).c_str(), 0, kOpenFlags, &handle) ||
+      handle == nullptr) {
     throw std::runtime_error("SFileOpenArchive failed: " + path);
   }
   return MpqArchive(handle);

@@ -8,15 +8,15 @@
 
 #include "engine/download.h"
 #include "platform/native_path.h"
+#include "platform/volume_space.h"
 
 namespace zenthra {
 
 std::int64_t free_space_at(const std::string& folder) {
   std::filesystem::path path = to_native_path(folder);
   while (!path.empty()) {
-    std::error_code ec;
-    const std::filesystem::space_info info = std::filesystem::space(path, ec);
-    if (!ec) return static_cast<std::int64_t>(info.available);
+    std::int64_t available = 0;
+    if (available_space(path, available)) return available;
     // parent_path drops the last element and the separators before it; a root is its
     // own parent. A relative path's first element has an empty one: the walk ends in
     // the current folder instead, which is where a relative folder would be made.

@@ -5,7 +5,8 @@
 // "Utils\\libcef.dll" names the file libcef.dll in the folder Utils. This is the only
 // place that knows how the platform spells a path.
 //
-// Sources: native_path_posix.cpp, native_path_win32.cpp. Test: tests/engine/fs_test.cpp.
+// Sources: native_path_posix.cpp, native_path_win32.cpp.
+// Tests: tests/platform/native_path_test.cpp, tests/engine/fs_test.cpp.
 #pragma once
 
 #include <filesystem>

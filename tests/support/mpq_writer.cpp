@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/native_path.h"
 #include "support/keep_stdin.h"
 
 namespace zenthra::testing {
@@ -60,7 +61,7 @@ void write_mpq(const std::string& path, const std::vector<MpqEntry>& entries) {
   KeepStdin keepStdin;  // declared first: restores standard input after the archive is closed
   HANDLE raw = nullptr;
   const DWORD maxFiles = static_cast<DWORD>(entries.size() + 16);
-  if (!SFileCreateArchive(path.c_str(),
+  if (!SFileCreateArchive(zenthra::to_native_path(path).c_str(),
                           MPQ_CREATE_ARCHIVE_V2 | MPQ_CREATE_LISTFILE | MPQ_CREATE_ATTRIBUTES,
                           maxFiles, &raw)) {
     fail("SFileCreateArchive " + path);

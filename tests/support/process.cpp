@@ -27,7 +27,17 @@ Spawned spawn(const std::string& program, const std::vector<std::string>& args,
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe failed");
   std::vector<std::string> envStore;
-  for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
+  // An extra entry replaces the inherited one of the same name.
+  const auto overridden = [&extraEnv](const std::string& entry) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    for (const std::string& e : extraEnv) {
+      if (e.compare(0, name.size(), name) == 0) return true;
+    }
+    return false;
+  };
+  for (char** e = environ; *e; ++e) {
+    if (!overridden(*e)) envStore.emplace_back(*e);
+  }
   for (const std::string& e : extraEnv) envStore.push_back(e);
   std::vector<char*> envp;
   for (std::string& e : envStore) envp.push_back(e.data());
@@ -63,36 +73,44 @@ Spawned spawn(const std::string& program, const std::vector<std::string>& args,
   return {pid, in[1], out[0]};
 }
 
-// Reads what is available on fd into out; false at end of file.
-bool drain(int fd, std::string& out, int waitMs) {
+// Reads what is available on fd into out, waiting up to waitMs for it: the number of
+// bytes read (0 when none came), or -1 at end of file.
+long drain(int fd, std::string& out, int waitMs) {
   pollfd p{fd, POLLIN, 0};
-  if (poll(&p, 1, waitMs) <= 0) return true;
+  if (poll(&p, 1, waitMs) <= 0) return 0;
   char buf[65536];
   const ssize_t n = read(fd, buf, sizeof buf);
-  if (n <= 0) return false;
+  if (n <= 0) return -1;
   out.append(buf, static_cast<std::size_t>(n));
-  return true;
+  return static_cast<long>(n);
 }
 
+// The output up to the process's exit. End of file is not awaited once the process has
+// exited: programs it started may keep the pipe open (a program under Wine starts the
+// Wine services with its standard handles, and they outlive it).
 ProcessResult collect(int pid, int outFd, std::chrono::milliseconds timeout, bool& reaped,
                       int& status) {
   ProcessResult r;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  bool open = true;
-  while (open) {
+  while (true) {
     if (std::chrono::steady_clock::now() > deadline) {
       r.timedOut = true;
       ::kill(-pid, SIGKILL);
       ::kill(pid, SIGKILL);
       break;
     }
-    open = drain(outFd, r.output, 50);
+    if (drain(outFd, r.output, 50) < 0) break;
+    if (!reaped && waitpid(pid, &status, WNOHANG) == pid) {
+      reaped = true;
+      break;
+    }
   }
   if (!reaped) {
     waitpid(pid, &status, 0);
     reaped = true;
   }
-  while (drain(outFd, r.output, 0)) {
+  // What the process wrote before it ended is in the pipe by now.
+  while (drain(outFd, r.output, 20) > 0) {
   }
   r.exitCode = (!r.timedOut && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
   return r;

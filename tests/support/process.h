@@ -21,7 +21,7 @@ struct ProcessOptions {
   bool holdStdinOpen = false;
   std::chrono::milliseconds timeout = std::chrono::seconds(120);  // then it is killed
   std::string workingDir;                                         // empty: the current one
-  std::vector<std::string> extraEnv;  // "NAME=value" entries added to the environment
+  std::vector<std::string> extraEnv;  // "NAME=value" entries that add to or replace the environment
 };
 
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& args,

@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# Cross-builds Zenthra for 64-bit Windows as one static zenthra.exe with Debian's
+# MinGW-w64, then runs the Windows tests headless under Wine:
+#
+#   bash scripts/windows.sh <folder of dependency tarballs> [-DZENTHRA_...=... ...]
+#
+# The folder (or ZENTHRA_DEPS_DIR) holds the release sources of libcurl and libzip
+# (named below, checked by SHA-256); they are built once, as static libraries, into
+# <build>/deps and reused from there. StormLib is the repository's own copy, zlib is
+# Debian's libz-mingw-w64-dev, GoogleTest is Debian's googletest sources. Extra
+# arguments are CMake settings for both builds (e.g. -DZENTHRA_CDN_HOST=...).
+#
+# Variables: ZENTHRA_WIN_BUILD_DIR (default build-win), ZENTHRA_WIN_TESTS=0 to build only.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${ZENTHRA_WIN_BUILD_DIR:-$root/build-win}
+deps_dir=${ZENTHRA_DEPS_DIR:-}
+if (($#)) && [[ $1 != -* ]]; then
+  deps_dir=$1
+  shift
+fi
+
+curl_tar=curl-8.21.0.tar.gz
+curl_sha=2226a5cfbe5f81b56b4955ce90e4d77a5715249142ef786e6ab8f710f6b8a01e
+libzip_tar=libzip-1.11.4.tar.gz
+libzip_sha=82e9f2f2421f9d7c2466bbc3173cd09595a88ea37db0d559a9d0a2dc60dc722e
+
+if [ -z "$deps_dir" ] || [ ! -d "$deps_dir" ]; then
+  cat >&2 <<EOF
+windows.sh: name the folder that holds these release sources (argument or ZENTHRA_DEPS_DIR):
+  $curl_tar    (curl/curl, tag curl-8_21_0)     SHA-256 $curl_sha
+  $libzip_tar  (nih-at/libzip, tag v1.11.4)     SHA-256 $libzip_sha
+EOF
+  exit 2
+fi
+deps_dir=$(cd "$deps_dir" && pwd)
+
+# --- Tools: only what is missing ----------------------------------------------------
+bash "$root/scripts/setup.sh"
+packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 googletest)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  echo "windows: installing ${missing[*]}"
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+toolchain=$root/cmake/mingw-w64-x86_64.cmake
+prefix=$build/deps/prefix
+mkdir -p "$build/deps"
+
+for pair in "$curl_tar:$curl_sha" "$libzip_tar:$libzip_sha"; do
+  file=${pair%%:*}
+  echo "${pair#*:}  $deps_dir/$file" | sha256sum --check --quiet - ||
+    { echo "windows.sh: $deps_dir/$file is missing or not the expected release" >&2; exit 1; }
+done
+
+# Builds one CMake project from a tarball into the prefix, once (a stamp marks it done).
+build_dep() {
+  local name=$1 tarball=$2
+  shift 2
+  local stamp=$build/deps/$name.done
+  [ -f "$stamp" ] && return 0
+  echo "== windows: building $name"
+  rm -rf "$build/deps/$name-src" "$build/deps/$name-build"
+  mkdir -p "$build/deps/$name-src"
+  tar -xzf "$tarball" -C "$build/deps/$name-src" --strip-components=1
+  cmake -S "$build/deps/$name-src" -B "$build/deps/$name-build" -G Ninja -Wno-dev \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DBUILD_SHARED_LIBS=OFF "$@" >"$build/deps/$name-configure.log"
+  cmake --build "$build/deps/$name-build" >"$build/deps/$name-build.log"
+  cmake --install "$build/deps/$name-build" >/dev/null
+  touch "$stamp"
+}
+
+build_dep curl "$deps_dir/$curl_tar" \
+  -DHTTP_ONLY=ON -DCURL_ENABLE_SSL=OFF -DBUILD_CURL_EXE=OFF -DBUILD_STATIC_LIBS=ON \
+  -DCURL_USE_LIBPSL=OFF -DUSE_LIBIDN2=OFF -DUSE_WIN32_IDN=OFF -DCURL_USE_LIBSSH2=OFF \
+  -DUSE_NGHTTP2=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DCURL_ZLIB=OFF \
+  -DBUILD_TESTING=OFF -DBUILD_EXAMPLES=OFF -DBUILD_LIBCURL_DOCS=OFF -DBUILD_MISC_DOCS=OFF \
+  -DENABLE_CURL_MANUAL=OFF -DCURL_USE_PKGCONFIG=OFF
+build_dep libzip "$deps_dir/$libzip_tar" \
+  -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF -DENABLE_COMMONCRYPTO=OFF \
+  -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_OPENSSL=OFF -DENABLE_WINDOWS_CRYPTO=OFF \
+  -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_OSSFUZZ=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
+if [ ! -f "$build/deps/googletest.done" ]; then
+  echo "== windows: building googletest"
+  cmake -S /usr/src/googletest -B "$build/deps/googletest-build" -G Ninja -Wno-dev \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON \
+    >"$build/deps/googletest-configure.log"
+  cmake --build "$build/deps/googletest-build" >"$build/deps/googletest-build.log"
+  cmake --install "$build/deps/googletest-build" >/dev/null
+  touch "$build/deps/googletest.done"
+fi
+
+# --- zenthra.exe and the Windows test programs --------------------------------------
+echo "== windows: building zenthra.exe"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENTHRA_WERROR=ON -DZENTHRA_BENCH=OFF \
+  -DCMAKE_PREFIX_PATH="$prefix" "$@"
+cmake --build "$build"
+ls -l "$build/zenthra.exe"
+
+[ "${ZENTHRA_WIN_TESTS:-1}" = 0 ] && exit 0
+
+# --- Tests under Wine ----------------------------------------------------------------
+export WINEPREFIX=$build/wineprefix WINEDEBUG=-all
+wine=/usr/lib/wine/wine64
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "== windows: first start of Wine (prefix $WINEPREFIX)"
+  start=$SECONDS
+  "$wine" wineboot --init </dev/null >/dev/null 2>&1
+  echo "   took $((SECONDS - start)) s"
+fi
+# One Wine server and its services for all the runs below: a Windows shell that waits
+# on a pipe keeps them up (each program would otherwise start them anew); closing the
+# pipe ends the shell, and the server ends by itself a minute later. The services keep
+# the standard handles of the program that started them, so they are started here with
+# none that anyone waits on; and the tests' output goes to a file, not a pipe.
+/usr/lib/wine/wineserver -p60 || true  # 2: one is running already (e.g. after wineboot)
+coproc keeper { "$wine" cmd.exe >/dev/null 2>&1; }
+trap 'eval "exec ${keeper[1]}>&-"' EXIT
+"$wine" cmd.exe /c exit </dev/null >/dev/null 2>&1
+
+echo "== windows: the tests built for Windows, under Wine"
+status=0
+"$wine" "$build/zenthra_tests.exe" </dev/null >"$build/zenthra_tests.log" 2>&1 || status=$?
+tr -d '\r' <"$build/zenthra_tests.log" | grep -v -e '^\[ RUN' -e '^\[       OK' || true
+if [ "$status" -ne 0 ]; then
+  echo "windows.sh: the Windows tests failed (exit $status)" >&2
+  exit 1
+fi
+
+echo "== windows: Linux-side tests of the Windows programs"
+linux_build=${ZENTHRA_BUILD_DIR:-$root/build}
+cmake -S "$root" -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENTHRA_WERROR=ON \
+  -DZENTHRA_WINDOWS_BUILD_DIR="$build" "$@"
+cmake --build "$linux_build" --target zenthra_wine_tests
+"$linux_build/zenthra_wine_tests"

@@ -1,0 +1,252 @@
+// The Windows test build of the program (zenthra_testbuild.exe: the shipped driver over
+// synthetic recipes) run under Wine against a fake CDN on the Linux side: a whole client
+// rebuild compared byte for byte with the Linux build's, the output folder spellings a
+// Windows user types, and the inputs that must be refused with one line.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "support/fake_cdn.h"
+#include "support/recipe_file.h"
+#include "support/synthetic_cdn.h"
+#include "support/temp_dir.h"
+#include "wine/wine_runner.h"
+
+namespace zenthra {
+namespace {
+
+using namespace testing;
+namespace fs = std::filesystem;
+using Tree = std::map<std::string, std::string>;
+
+Tree read_tree(const fs::path& dir) {
+  Tree tree;
+  if (!fs::exists(dir)) return tree;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    if (entry.is_regular_file()) {
+      tree[fs::relative(entry.path(), dir).generic_string()] = slurp(entry.path());
+    }
+  }
+  return tree;
+}
+
+// Names what differs, so that a failure shows the files.
+void expect_same_tree(const Tree& actual, const Tree& expected) {
+  for (const auto& [name, bytes] : expected) {
+    auto it = actual.find(name);
+    if (it == actual.end()) {
+      ADD_FAILURE() << "missing: " << name;
+    } else if (it->second != bytes) {
+      ADD_FAILURE() << "differs: " << name;
+    }
+  }
+  for (const auto& [name, bytes] : actual) {
+    if (!expected.count(name)) ADD_FAILURE() << "unexpected: " << name;
+  }
+}
+
+// Wine's drive D: as a folder of the test, for as long as the object lives.
+class DriveD {
+ public:
+  explicit DriveD(const fs::path& folder)
+      : link_(fs::path(ZENTHRA_WINDOWS_BUILD_DIR) / "wineprefix" / "dosdevices" / "d:") {
+    fs::remove(link_);
+    fs::create_directory_symlink(folder, link_);
+  }
+  ~DriveD() {
+    std::error_code ec;
+    fs::remove(link_, ec);
+  }
+
+ private:
+  fs::path link_;
+};
+
+// A small tmpfs mounted on a folder, for as long as the object lives.
+class SmallFileSystem {
+ public:
+  SmallFileSystem(const fs::path& at, const std::string& size) : at_(at) {
+    fs::create_directories(at);
+    mounted_ =
+        std::system(("mount -t tmpfs -o size=" + size + " zenthra-test " + at.string()).c_str()) ==
+        0;
+  }
+  ~SmallFileSystem() {
+    if (mounted_) (void)std::system(("umount " + at_.string()).c_str());
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  fs::path at_;
+  bool mounted_ = false;
+};
+
+class ProgramUnderWine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cdn_ = std::make_unique<FakeCdn>(server_.path());
+    synthetic_ =
+        std::make_unique<SyntheticCdn>(make_synthetic_cdn(server_.path(), cdn_->base_url()));
+    recipes_ = server_.file("recipes.txt");
+    write_recipe_file(recipes_, {synthetic_->v434.recipe, synthetic_->v548.recipe});
+  }
+
+  ProcessResult run_windows(const std::vector<std::string>& args, const fs::path& cwd = {}) {
+    return run_under_wine(windows_program("zenthra_testbuild"), args,
+                          {.timeout = std::chrono::seconds(300),
+                           .workingDir = cwd.string(),
+                           .extraEnv = {"ZENTHRA_TEST_RECIPES=" + wine_path(recipes_)}});
+  }
+
+  // The locale-neutral data files of 5.4.8 without the per-locale cinematics: a small,
+  // quick run.
+  ProcessResult data_run(const std::string& outDir, const fs::path& cwd = {}) {
+    return run_windows({"data", "5.4.8", "--no-cinematics", "--yes", outDir}, cwd);
+  }
+  Tree data_tree() const {
+    Tree t;
+    for (const std::string& d : synthetic::kNeutral) t[d] = synthetic_->dataFiles.at(d);
+    // Not a per-locale cinematic: kept by --no-cinematics.
+    t[synthetic::kCineNeutral] = synthetic_->dataFiles.at(synthetic::kCineNeutral);
+    return t;
+  }
+
+  TempDir server_;
+  std::unique_ptr<FakeCdn> cdn_;
+  std::unique_ptr<SyntheticCdn> synthetic_;
+  std::string recipes_;
+  TempDir work_;
+};
+
+TEST_F(ProgramUnderWine, Client548RebuildEqualsTheLinuxBuilds) {
+  const fs::path linuxOut = work_.path() / "linux";
+  const fs::path windowsOut = work_.path() / "windows";
+  const ProcessResult linux =
+      run_process(std::string(ZENTHRA_BINARY_DIR) + "/zenthra_testbuild",
+                  {"client", "5.4.8", "--locale", "all", "--tfil", synthetic_->torrent.string(),
+                   linuxOut.string(), "--yes"},
+                  {.extraEnv = {"ZENTHRA_TEST_RECIPES=" + recipes_}});
+  ASSERT_EQ(linux.exitCode, 0) << linux.output;
+
+  const ProcessResult windows =
+      run_windows({"client", "5.4.8", "--locale", "all", "--tfil", wine_path(synthetic_->torrent),
+                   wine_path(windowsOut), "--yes"});
+  ASSERT_EQ(windows.exitCode, 0) << windows.output;
+  const Tree expected = read_tree(linuxOut);
+  EXPECT_GT(expected.size(), 20u);
+  expect_same_tree(read_tree(windowsOut), expected);
+  // The same summary, counts included.
+  const auto summary = [](const std::string& out) {
+    return out.substr(out.find("=== Reconstruction"));
+  };
+  EXPECT_EQ(summary(windows.output), summary(linux.output));
+}
+
+// Started without arguments (a double-click), the wizard ends by waiting for Enter.
+TEST_F(ProgramUnderWine, WizardEndsWithPressEnterToClose) {
+  const ProcessResult r =
+      run_under_wine(windows_program("zenthra_testbuild"), {},
+                     {.stdinText = "x\ny\n\n",
+                      .timeout = std::chrono::seconds(120),
+                      .extraEnv = {"ZENTHRA_TEST_RECIPES=" + wine_path(recipes_)}});
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  const std::string end = "Cancelled.\n\nPress Enter to close...";
+  ASSERT_GE(r.output.size(), end.size()) << r.output;
+  EXPECT_EQ(r.output.substr(r.output.size() - end.size()), end) << r.output;
+}
+
+// Output folders as Windows users spell them; each gets the same files.
+TEST_F(ProgramUnderWine, OutputFolderSpellings) {
+  // Drive D: is a folder of this test.
+  const fs::path driveD = work_.path() / "drive_d";
+  fs::create_directories(driveD);
+  const DriveD drive(driveD);
+  const fs::path games = wine_drive_c() / "Games";
+  fs::remove_all(games);
+  const std::string longTail =
+      std::string(90, 'a') + "/" + std::string(90, 'b') + "/" + std::string(90, 'c');
+
+  struct Case {
+    std::string outDir;    // as typed
+    fs::path linuxFolder;  // where the files must land
+  };
+  const fs::path cwd = work_.path() / "cwd";
+  fs::create_directories(cwd);
+  const std::vector<Case> cases = {
+      {"C:\\Games\\WoW 5.4.8", games / "WoW 5.4.8"},
+      {"D:/x", driveD / "x"},
+      {"client\\Data set", cwd / "client" / "Data set"},
+      {wine_path(work_.path()) + "\\J\xC3\xB6rg", work_.path() / "J\xC3\xB6rg"},
+      {wine_path(work_.path() / "long") + "\\" + longTail, work_.path() / "long" / longTail},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.outDir);
+    const ProcessResult r = data_run(c.outDir, cwd);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("Done.\n"), std::string::npos) << r.output;
+    expect_same_tree(read_tree(c.linuxFolder), data_tree());
+  }
+  EXPECT_GT(wine_path(work_.path() / "long" / longTail / "Updates/wow-update-base-1.MPQ").size(),
+            260u);
+  fs::remove_all(games);
+}
+
+// The pre-flight measures the free space of the drive the output folder is on: drive D:
+// here is a 64 KiB file system, too small for the run, while drive Z: (the test's own
+// folder) has room.
+TEST_F(ProgramUnderWine, FreeSpaceIsMeasuredOnTheOutputFoldersDrive) {
+  const fs::path small = work_.path() / "small";
+  const SmallFileSystem fileSystem(small, "64k");
+  ASSERT_TRUE(fileSystem.mounted());
+  const DriveD driveD(small);
+
+  const ProcessResult refused = data_run("D:\\WoW");
+  EXPECT_EQ(refused.exitCode, 2) << refused.output;
+  EXPECT_NE(refused.output.find(" free at target.\nERROR: insufficient disk space\n"),
+            std::string::npos)
+      << refused.output;
+  EXPECT_NE(refused.output.find("; 64.00 KB free at target."), std::string::npos) << refused.output;
+  EXPECT_FALSE(fs::exists(small / "WoW"));
+
+  const ProcessResult done = data_run(wine_path(work_.path() / "roomy"));
+  EXPECT_EQ(done.exitCode, 0) << done.output;
+}
+
+// Refused output folders and options: one "ERROR:" line, the documented exit code, no
+// crash, and nothing written outside the output folder.
+TEST_F(ProgramUnderWine, BadInputIsRefusedWithOneLine) {
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string error;  // the start of the ERROR line
+  };
+  const fs::path cwd = work_.path() / "cwd";
+  fs::create_directories(cwd);
+  const std::string base = wine_path(cwd) + "\\";
+  std::vector<Case> cases;
+  for (const char* reserved : {"<", ">", "|", "\"", "?", "*"}) {
+    cases.push_back(
+        {{"data", "5.4.8", "--no-cinematics", "--yes", base + "a" + reserved + "b"}, 1, "ERROR: "});
+  }
+  cases.push_back({{"data", "5.4.8", "--no-cinematics", "--yes", "NUL"}, 1, "ERROR: "});
+  cases.push_back({{"data", "5.4.8", "--no-cinematics", "--yes", "Q:\\WoW"}, 1, "ERROR: "});
+  cases.push_back({{"data", "5.4.8", "--locale", "en\xC3\x9CS", base + "x"},
+                   2,
+                   "ERROR: --locale token 'en\xC3\x9CS' is not a valid 4-letter locale tag"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back() + " " + c.args[3]);
+    const ProcessResult r = run_windows(c.args, cwd);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
+    const std::size_t at = r.output.find("ERROR:");
+    ASSERT_NE(at, std::string::npos) << r.output;
+    EXPECT_EQ(r.output.compare(at, c.error.size(), c.error), 0) << r.output;
+    EXPECT_EQ(r.output.find("ERROR:", at + 1), std::string::npos) << r.output;
+    EXPECT_TRUE(fs::is_empty(cwd)) << r.output;
+  }
+}
+
+}  // namespace
+}  // namespace zenthra

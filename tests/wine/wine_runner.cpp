@@ -1,0 +1,44 @@
+#include "wine/wine_runner.h"
+
+#include <algorithm>
+
+namespace zenthra::testing {
+
+namespace {
+
+const char* const kWine = "/usr/lib/wine/wine64";
+
+std::filesystem::path prefix() {
+  return std::filesystem::path(ZENTHRA_WINDOWS_BUILD_DIR) / "wineprefix";
+}
+
+}  // namespace
+
+std::string windows_program(const std::string& name) {
+  return std::string(ZENTHRA_WINDOWS_BUILD_DIR) + "/" + name + ".exe";
+}
+
+std::filesystem::path wine_drive_c() {
+  return prefix() / "drive_c";
+}
+
+std::string wine_path(const std::filesystem::path& linuxPath) {
+  std::string s = "Z:" + std::filesystem::absolute(linuxPath).string();
+  std::replace(s.begin(), s.end(), '/', '\\');
+  return s;
+}
+
+ProcessResult run_under_wine(const std::string& program, const std::vector<std::string>& args,
+                             ProcessOptions options) {
+  std::vector<std::string> all = {program};
+  all.insert(all.end(), args.begin(), args.end());
+  options.extraEnv.push_back("WINEPREFIX=" + prefix().string());
+  options.extraEnv.push_back("WINEDEBUG=-all");
+  options.extraEnv.push_back("LANG=C.UTF-8");
+  options.extraEnv.push_back("LC_ALL=C.UTF-8");
+  ProcessResult result = run_process(kWine, all, options);
+  std::erase(result.output, '\r');
+  return result;
+}
+
+}  // namespace zenthra::testing
