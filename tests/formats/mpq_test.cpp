@@ -161,12 +161,20 @@ TEST(MpqHostileTest, FuzzReproducersEndInTheReadersOwnErrors) {
     const char* name;
     bool opens;
   } cases[] = {
-      {"crash-sector-size-shift", false},    {"crash-hash-table-size", false},
-      {"crash-table-decrypt-hang", false},   {"crash-user-data-search-hang", false},
-      {"crash-misaligned-pe-header", false}, {"crash-cut-table-hi-block-assert", false},
-      {"crash-het-version-assert", true},    {"crash-bet-version-assert", true},
-      {"crash-adpcm-shift", true},           {"crash-single-unit-claimed-size", true},
-      {"crash-listfile-claimed-size", true}, {"crash-reported-size-reservation", true},
+      {"crash-sector-size-shift", false},
+      {"crash-hash-table-size", false},
+      {"crash-table-decrypt-hang", false},
+      {"crash-user-data-search-hang", false},
+      {"crash-misaligned-pe-header", false},
+      {"crash-cut-table-hi-block-assert", false},
+      {"crash-het-version-assert", true},
+      {"crash-bet-version-assert", true},
+      {"crash-adpcm-shift", true},
+      {"crash-single-unit-claimed-size", true},
+      {"crash-listfile-claimed-size", true},
+      {"crash-reported-size-reservation", true},
+      {"crash-attributes-claimed-size", true},
+      {"crash-v1-lzma-mask-assert", true},
   };
   testing::TempDir dir;
   for (const auto& c : cases) {
