@@ -175,6 +175,8 @@ TEST(MpqHostileTest, FuzzReproducersEndInTheReadersOwnErrors) {
       {"crash-reported-size-reservation", true},
       {"crash-attributes-claimed-size", true},
       {"crash-v1-lzma-mask-assert", true},
+      {"crash-het-name-hash-bits", true},
+      {"crash-bet-entry-count", true},
   };
   testing::TempDir dir;
   for (const auto& c : cases) {
