@@ -177,6 +177,8 @@ TEST(MpqHostileTest, FuzzReproducersEndInTheReadersOwnErrors) {
       {"crash-v1-lzma-mask-assert", true},
       {"crash-het-name-hash-bits", true},
       {"crash-bet-entry-count", true},
+      {"crash-table-offset-past-end-leak", false},
+      {"crash-stored-single-unit-decrypt", true},
   };
   testing::TempDir dir;
   for (const auto& c : cases) {
