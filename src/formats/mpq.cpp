@@ -2,6 +2,7 @@
 
 #include <StormLib.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -15,6 +16,27 @@ namespace {
 constexpr DWORD kOpenFlags = MPQ_OPEN_READ_ONLY;
 static_assert(kOpenFlags == 0x100);
 constexpr DWORD kReadBlock = 65536;
+// Deflate's largest expansion: a stored length-258 match per 2 bits gives at most
+// 1032 bytes out per byte in. The archives the program reads are zlib-compressed.
+constexpr std::uint64_t kMaxExpansion = 1032;
+
+// How much of the reported size to reserve: no more than the file's stored bytes can
+// hold (StormLib refuses a file whose stored size exceeds the archive). Stored data is
+// read as it is stored; compressed data expands at most kMaxExpansion times with
+// deflate. Only the reservation is bounded: data that really decodes to more still
+// comes back whole, the vector then grows.
+std::size_t reservation(HANDLE file, DWORD reported) {
+  DWORD stored = 0;
+  DWORD flags = 0;
+  if (!SFileGetFileInfo(file, SFileInfoCompressedSize, &stored, sizeof(stored), nullptr) ||
+      !SFileGetFileInfo(file, SFileInfoFlags, &flags, sizeof(flags), nullptr)) {
+    return 0;
+  }
+  const std::uint64_t bound = (flags & MPQ_FILE_COMPRESS_MASK) != 0
+                                  ? static_cast<std::uint64_t>(stored) * kMaxExpansion
+                                  : stored;
+  return static_cast<std::size_t>(std::min<std::uint64_t>(reported, bound));
+}
 
 // Closes the file handle on every way out of mpq_read_file.
 class FileHandle {
@@ -70,7 +92,7 @@ std::vector<std::uint8_t> mpq_read_file(MpqArchive& archive, const std::string& 
   if (size == SFILE_INVALID_SIZE) throw std::runtime_error("SFileGetFileSize failed: " + name);
 
   std::vector<std::uint8_t> out;
-  if (size != 0) out.reserve(size);
+  if (size != 0) out.reserve(reservation(file.get(), size));
   std::uint8_t buffer[kReadBlock];
   for (;;) {
     DWORD got = 0;

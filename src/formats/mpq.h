@@ -18,6 +18,13 @@
 // returned; the caller's digest or patch checks reject such a result. The archive
 // stays usable after any failure; no file handle outlives the call.
 //
+// The result is reserved once at the size StormLib reports, bounded by what the file's
+// stored bytes can hold, since a crafted archive can report any size: a stored file's
+// stored size (never more than the archive), and for a compressed file 1032 times its
+// compressed size (deflate's largest expansion). A patch entry reports its patched
+// size, which the bound also trims to what the raw patch can be. A file that decodes
+// to more than the bound is still read whole; only the reservation is smaller.
+//
 // Source: mpq.cpp. Test: tests/formats/mpq_test.cpp. Benchmark: bench/mpq_bench.cpp.
 #pragma once
 

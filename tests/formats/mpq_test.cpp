@@ -3,6 +3,7 @@
 #include <StormLib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -143,6 +144,110 @@ TEST_F(MpqTest, ArchiveMovesAndCloses) {
   c = std::move(b);  // closes c's own archive
   EXPECT_EQ(c.handle(), h);
   EXPECT_EQ(mpq_read_file(c, "c.bin"), pattern(65537, 4));
+}
+
+// Archives that fuzzing StormLib through mpq_open and mpq_read_file turned up, each
+// showing a fault since fixed in StormLib (a crash, an overflow, an abort, a hang or a
+// huge allocation) or a size the reader must not trust: fuzz/corpus/mpq/crash-*.
+std::filesystem::path fuzz_reproducer(const std::string& name) {
+  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fuzz" /
+         "corpus" / "mpq" / name;
+}
+
+std::vector<std::string> names_in(HANDLE mpq) {
+  std::vector<std::string> names;
+  SFILE_FIND_DATA found;
+  HANDLE find = SFileFindFirstFile(mpq, "*", &found, nullptr);
+  if (find != nullptr) {
+    do {
+      names.emplace_back(found.cFileName);
+    } while (SFileFindNextFile(find, &found));
+    SFileFindClose(find);
+  }
+  return names;
+}
+
+// Every reproducer ends in the reader's own messages or in bytes read, never in a
+// crash or hang, and nothing read reserves more than its stored bytes can hold.
+TEST(MpqHostileTest, FuzzReproducersEndInTheReadersOwnErrors) {
+  const struct {
+    const char* name;
+    bool opens;
+  } cases[] = {
+      {"crash-sector-size-shift", false},
+      {"crash-hash-table-size", false},
+      {"crash-table-decrypt-hang", false},
+      {"crash-user-data-search-hang", false},
+      {"crash-misaligned-pe-header", false},
+      {"crash-cut-table-hi-block-assert", false},
+      {"crash-het-version-assert", true},
+      {"crash-bet-version-assert", true},
+      {"crash-adpcm-shift", true},
+      {"crash-single-unit-claimed-size", true},
+      {"crash-listfile-claimed-size", true},
+      {"crash-reported-size-reservation", true},
+      {"crash-attributes-claimed-size", true},
+      {"crash-v1-lzma-mask-assert", true},
+      {"crash-het-name-hash-bits", true},
+      {"crash-bet-entry-count", true},
+      {"crash-table-offset-past-end-leak", false},
+      {"crash-stored-single-unit-decrypt", true},
+      {"crash-het-index-one-past-table", true},
+  };
+  testing::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.file(std::string(c.name) + ".MPQ");
+    std::filesystem::copy_file(fuzz_reproducer(c.name), path);
+    const std::uint64_t archiveSize = std::filesystem::file_size(path);
+    if (!c.opens) {
+      EXPECT_EQ(error_of([&] { mpq_open(path); }), "SFileOpenArchive failed: " + path);
+      continue;
+    }
+    MpqArchive archive = mpq_open(path);
+    for (const std::string& name : names_in(archive.handle())) {
+      try {
+        const Bytes bytes = mpq_read_file(archive, name);
+        EXPECT_LE(bytes.capacity(), std::max<std::uint64_t>(bytes.size(), archiveSize * 1032))
+            << name;
+      } catch (const std::runtime_error& e) {
+        const std::string what = e.what();
+        EXPECT_TRUE(what == "file not found in MPQ: " + name ||
+                    what == "SFileGetFileSize failed: " + name)
+            << what;
+      }
+    }
+  }
+}
+
+// A patch entry reports the size of the file it patches, which a crafted entry sets
+// to gigabytes; the reader reserves no more than the raw patch can be. Files whose
+// size StormLib reports truly are reserved exactly once.
+TEST(MpqHostileTest, ReservesNoMoreThanTheStoredBytesCanHold) {
+  testing::TempDir dir;
+  const std::string path = dir.file("reported.MPQ");
+  std::filesystem::copy_file(fuzz_reproducer("crash-reported-size-reservation"), path);
+  MpqArchive archive = mpq_open(path);
+  const std::vector<std::string> names = names_in(archive.handle());
+  ASSERT_EQ(names.size(), 1u);
+  HANDLE file = nullptr;
+  ASSERT_TRUE(SFileOpenFileEx(archive.handle(), names[0].c_str(), 0, &file));
+  const DWORD reported = SFileGetFileSize(file, nullptr);
+  DWORD stored = 0;
+  EXPECT_TRUE(SFileGetFileInfo(file, SFileInfoCompressedSize, &stored, sizeof(stored), nullptr));
+  SFileCloseFile(file);
+  EXPECT_GT(reported, 1u << 30);
+  const Bytes bytes = mpq_read_file(archive, names[0]);
+  EXPECT_LE(bytes.capacity(), std::uint64_t{stored} * 1032);
+
+  const std::string honest = dir.file("honest.MPQ");
+  testing::write_mpq(honest, {{"packed.bin", pattern(200000, 6), true},
+                              {"stored.bin", pattern(100000, 7), false}});
+  MpqArchive good = mpq_open(honest);
+  for (const char* name : {"packed.bin", "stored.bin"}) {
+    const Bytes b = mpq_read_file(good, name);
+    EXPECT_EQ(b.capacity(), b.size()) << name;
+  }
 }
 
 }  // namespace

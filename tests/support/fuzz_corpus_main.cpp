@@ -1,10 +1,20 @@
-// Writes the seed corpora of fuzz/ptch_fuzz.cpp and fuzz/zip_fuzz.cpp: a few small
-// valid inputs in each target's input layout. Run once when the layouts change:
+// Writes the seed corpora of fuzz/ptch_fuzz.cpp, fuzz/zip_fuzz.cpp and
+// fuzz/mpq_fuzz.cpp: a few small valid inputs in each target's input layout. Run once
+// when the layouts change:
 //   fuzz_corpus <repo>/fuzz/corpus
+// The MPQ seeds are whole archives of every format version, with compressed, stored,
+// encrypted, checksummed and patch entries. Files in fuzz/corpus/mpq/ whose names begin
+// with "crash-" are reproducers of faults found in StormLib, kept as regression cases.
+#include <StormLib.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/mpq_writer.h"
 #include "support/ptch_encoder.h"
 #include "support/temp_dir.h"
 #include "support/zip_writer.h"
@@ -12,6 +22,8 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using zenthra::testing::MpqEntry;
+using zenthra::testing::MpqOptions;
 using zenthra::testing::PtchForm;
 
 Bytes bytes_of(const std::string& s) {
@@ -66,5 +78,47 @@ int main(int argc, char** argv) {
   });
   save(root + "/zip/deflated", zip_input("WOW.EXE", archive));
   save(root + "/zip/stored-in-folder", zip_input("Data/readme.txt", archive));
+
+  // Several sectors of 1024 bytes in the larger entries (StormLib refuses 512, a shift of 0).
+  Bytes table;
+  for (int i = 0; i < 2500; ++i) table.push_back(static_cast<std::uint8_t>(i * i % 251));
+  const Bytes patch = zenthra::testing::encode_ptch(text, edited, PtchForm::ZeroRun);
+  const auto mpq_seed = [&](const std::string& name, const std::vector<MpqEntry>& entries,
+                            const MpqOptions& options) {
+    const std::string file = root + "/mpq/" + name;
+    zenthra::testing::write_mpq(file, entries, options);
+    std::ifstream in(file, std::ios::binary);
+    const Bytes written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (written.size() < 1024 || written.size() > 15 * 1024) {
+      std::fprintf(stderr, "fuzz_corpus: %s is %zu bytes\n", file.c_str(), written.size());
+      std::exit(1);
+    }
+  };
+  for (int version = 1; version <= 4; ++version) {
+    const std::string v = "v" + std::to_string(version);
+    mpq_seed(v + "-compressed-and-stored",
+             {{"Data\\readme.txt", text, true},
+              {"Data\\table.bin", table, true},
+              {"stored.bin", table, false},
+              {"empty.txt", {}, true}},
+             {version, 1024});
+    mpq_seed(v + "-encrypted",
+             {{"Data\\key.bin", table, true, MPQ_FILE_ENCRYPTED},
+              {"Data\\fixed-key.bin", table, true, MPQ_FILE_ENCRYPTED | MPQ_FILE_FIX_KEY},
+              {"stored-key.txt", text, false, MPQ_FILE_ENCRYPTED | MPQ_FILE_FIX_KEY}},
+             {version, 1024});
+  }
+  mpq_seed("v2-sector-crc",
+           {{"Data\\checked.bin", table, true, MPQ_FILE_SECTOR_CRC},
+            {"single.txt", text, true, MPQ_FILE_SINGLE_UNIT}},
+           {2, 1024});
+  mpq_seed("v4-sector-crc-encrypted",
+           {{"Data\\checked.bin", table, true, MPQ_FILE_SECTOR_CRC | MPQ_FILE_ENCRYPTED},
+            {"single.txt", table, true, MPQ_FILE_SINGLE_UNIT | MPQ_FILE_ENCRYPTED}},
+           {4, 1024});
+  mpq_seed("v2-patch", {{"base\\Wow.exe", patch, true}, {"base\\stored.exe", patch, false}},
+           {2, 1024});
+  mpq_seed("v4-patch", {{"base\\Wow.exe", patch, true}, {"Data\\table.bin", table, true}},
+           {4, 1024});
   return 0;
 }

@@ -8,7 +8,9 @@
 // BSDIFF40 newSize. StormLib finds that size only through the zero-run decoding, so
 // patch entries must be in the zero-run form (ptch_encoder.h, PtchForm::ZeroRun); a
 // stored-form PTCH would get size 0 and read back empty, and write_mpq refuses it
-// with std::invalid_argument. Compressed and stored entries both work.
+// with std::invalid_argument. Compressed and stored entries both work, each optionally
+// encrypted (with or without the key adjusted by the file's position) and with sector
+// checksums; the archive can be of any format version from 1 to 4.
 //
 // Source: mpq_writer.cpp. Used by tests/formats/mpq_test.cpp and end-to-end tests.
 #pragma once
@@ -23,10 +25,19 @@ struct MpqEntry {
   std::string name;
   std::vector<std::uint8_t> bytes;
   bool compress = true;  // zlib per sector; false: stored
+  // More MPQ_FILE_* flags: MPQ_FILE_ENCRYPTED, MPQ_FILE_FIX_KEY (with ENCRYPTED),
+  // MPQ_FILE_SECTOR_CRC (compressed entries), MPQ_FILE_SINGLE_UNIT.
+  std::uint32_t flags = 0;
+};
+
+struct MpqOptions {
+  int formatVersion = 2;         // 1 to 4; 3 and 4 add the HET and BET tables
+  std::uint32_t sectorSize = 0;  // power of two from 1024; 0: StormLib's default
 };
 
 // Creates (or replaces) the archive at `path` with `entries` plus a (listfile) and an
 // (attributes) file. Throws std::runtime_error naming the StormLib call that failed.
-void write_mpq(const std::string& path, const std::vector<MpqEntry>& entries);
+void write_mpq(const std::string& path, const std::vector<MpqEntry>& entries,
+               const MpqOptions& options = {});
 
 }  // namespace zenthra::testing
