@@ -9,9 +9,6 @@
 // The Windows build's Wine prefix (<folder>/wineprefix) must exist (scripts/windows.sh
 // makes it); Wine's server and services are started before the timed run, so that it
 // does not pay for them.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,40 +21,14 @@
 #include "support/recipe_file.h"
 #include "support/synthetic_cdn.h"
 #include "support/temp_dir.h"
+#include "timed_run.h"
 
 namespace fs = std::filesystem;
 using namespace zenthra::testing;
+using zenthra::bench::Outcome;
+using zenthra::bench::run;
 
 namespace {
-
-struct Outcome {
-  double seconds = 0;
-  long peakKiB = 0;
-  int status = -1;
-};
-
-Outcome run(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-  std::fflush(stdout);
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-    if (!freopen("/dev/null", "w", stdout)) _exit(126);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  Outcome o;
-  o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  o.peakKiB = usage.ru_maxrss;
-  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return o;
-}
 
 std::string wine_path(const fs::path& p) {
   std::string s = "Z:" + fs::absolute(p).string();

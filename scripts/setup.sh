@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what Zenthra needs to build, test and benchmark on Debian 12.
+# Installs what Zenthra needs to build, test and benchmark on Debian 12, and any further
+# Debian packages named as arguments (scripts/windows.sh names its cross tools).
 # Only packages that are missing are installed; run as root (or with sudo).
 set -euo pipefail
 
@@ -9,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
   clang libclang-rt-14-dev
   curl nginx-light tmux
+  "$@"
 )
 
 missing=()

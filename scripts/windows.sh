@@ -36,19 +36,7 @@ fi
 deps_dir=$(cd "$deps_dir" && pwd)
 
 # --- Tools: only what is missing ----------------------------------------------------
-bash "$root/scripts/setup.sh"
-packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 googletest)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  echo "windows: installing ${missing[*]}"
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash "$root/scripts/setup.sh" g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 googletest
 
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 prefix=$build/deps/prefix
