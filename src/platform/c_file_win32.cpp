@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -8,10 +11,32 @@
 
 namespace zenthra {
 
-// The native path is wide on Windows; the mode is plain ASCII ("wb", "ab").
+// The native path is wide on Windows; the mode is plain ASCII ("wb", "ab", "wbx").
 std::FILE* open_c_file(const std::string& path, const char* mode) {
-  const std::wstring wideMode(mode, mode + std::char_traits<char>::length(mode));
-  return ::_wfopen(to_native_path(path).c_str(), wideMode.c_str());
+  const std::wstring native = to_native_path(path).wstring();
+  std::string plain;  // the mode without "x"
+  bool exclusive = false;
+  for (const char* c = mode; *c != '\0'; ++c) {
+    if (*c == 'x') {
+      exclusive = true;
+    } else {
+      plain += *c;
+    }
+  }
+  const std::wstring wideMode(plain.begin(), plain.end());
+  if (!exclusive) return ::_wfopen(native.c_str(), wideMode.c_str());
+
+  // The C runtime's fopen ignores "x": create the file exclusively, then wrap it.
+  if (plain.empty() || plain[0] != 'w') return nullptr;
+  int flags = _O_CREAT | _O_EXCL | _O_TRUNC | _O_BINARY;
+  flags |= plain.find('+') != std::string::npos ? _O_RDWR : _O_WRONLY;
+  int fd = -1;
+  if (::_wsopen_s(&fd, native.c_str(), flags, _SH_DENYNO, _S_IREAD | _S_IWRITE) != 0) {
+    return nullptr;
+  }
+  std::FILE* file = ::_wfdopen(fd, wideMode.c_str());
+  if (file == nullptr) ::_close(fd);
+  return file;
 }
 
 std::int64_t c_file_size(const std::string& path) {

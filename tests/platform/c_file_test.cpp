@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "support/temp_dir.h"
 
@@ -20,7 +21,9 @@ namespace fs = std::filesystem;
 TEST(CFile, WritingNeverGoesThroughALinkAtTheFilesName) {
   TempDir dir, outside;
   spit(outside.path() / "victim", "outside");
-  fs::create_symlink(outside.path() / "victim", dir.path() / "link");
+  std::error_code ec;
+  fs::create_symlink(outside.path() / "victim", dir.path() / "link", ec);
+  if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
   fs::create_symlink(outside.path() / "missing", dir.path() / "dangling");
   for (const char* mode : {"wb", "ab", "r+b", "w+b", "a+b", "wbx"}) {
     for (const char* name : {"link", "dangling"}) {
