@@ -12,6 +12,7 @@
 
 #include "support/error_of.h"
 #include "support/fake_cdn.h"
+#include "support/payload.h"
 #include "support/small_tmpfs.h"
 #include "support/stdout_capture.h"
 #include "support/temp_dir.h"
@@ -20,21 +21,9 @@ namespace zenthra {
 namespace {
 
 using testing::error_of;
+using testing::payload;
 using testing::slurp;
 using testing::spit;
-
-// Bytes that differ at every offset, so a misplaced range shows.
-std::string payload(std::size_t n) {
-  std::string s(n, '\0');
-  std::uint32_t x = 2463534242u;
-  for (char& c : s) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    c = static_cast<char>(x);
-  }
-  return s;
-}
 
 std::string failure(CURLcode code) {
   return std::string("download failed: ") + curl_easy_strerror(code);

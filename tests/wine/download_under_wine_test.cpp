@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/fake_cdn.h"
+#include "support/payload.h"
 #include "support/temp_dir.h"
 #include "wine/wine_runner.h"
 
@@ -13,18 +14,6 @@ namespace zenthra {
 namespace {
 
 using namespace testing;
-
-std::string payload(std::size_t n) {
-  std::string s(n, '\0');
-  std::uint32_t x = 2463534242u;
-  for (char& c : s) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    c = static_cast<char>(x);
-  }
-  return s;
-}
 
 class DownloadUnderWine : public ::testing::Test {
  protected:
