@@ -162,9 +162,8 @@ std::int64_t remaining_download_bytes(const Recipe& plan, const ResumeJournal& j
       continue;
     }
     const std::string dest = outDir + "/" + a.path;
+    if (journal_download_complete(journal, a, dest)) continue;
     std::error_code ec;
-    // The pipeline's own test for a finished download of a resumed run.
-    if (journal_contains(journal, a.path) && file_size_quiet(dest, ec) == a.size && !ec) continue;
     // A partial download continues where it stopped; one longer than the file cannot.
     const std::int64_t part = file_size_quiet(dest + ".part", ec);
     total += !ec && part <= a.size ? a.size - part : a.size;

@@ -198,12 +198,7 @@ class Pipeline {
   // A direct download that a resumed run finished before: listed in the journal and
   // present with its expected size (when that is known).
   bool already_complete(const Artifact& a, const std::string& dest) const {
-    if (!journalActive_ || !journal_contains(*context_.journal, a.path) || !exists(dest)) {
-      return false;
-    }
-    if (a.size < 0) return true;
-    std::error_code ec;
-    return file_size_quiet(dest, ec) == a.size && !ec;
+    return journalActive_ && journal_download_complete(*context_.journal, a, dest);
   }
 
   static void verify(const Artifact& a, const std::vector<std::uint8_t>& bytes, std::int64_t size,

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
 
 #include "engine/fs.h"
 #include "engine/plan_fingerprint.h"
@@ -84,6 +85,14 @@ bool journal_file_exists(const std::string& outDir) {
 
 bool journal_contains(const ResumeJournal& journal, const std::string& artifactPath) {
   return journal.completed.count(artifactPath) != 0;
+}
+
+bool journal_download_complete(const ResumeJournal& journal, const Artifact& artifact,
+                               const std::string& dest) {
+  if (!journal_contains(journal, artifact.path) || !exists(dest)) return false;
+  if (artifact.size < 0) return true;
+  std::error_code ec;
+  return file_size_quiet(dest, ec) == artifact.size && !ec;
 }
 
 void journal_record(ResumeJournal& journal, const std::string& artifactPath) {

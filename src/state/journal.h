@@ -60,6 +60,13 @@ bool journal_file_exists(const std::string& outDir);
 
 bool journal_contains(const ResumeJournal& journal, const std::string& artifactPath);
 
+// Whether a direct download finished in an earlier run: the journal lists the artifact's
+// path and its file is at dest with the artifact's size (with any size when the size is
+// unknown). The one test for "already complete", shared by the pipeline and the
+// pre-flight's count of what a resumed run still fetches.
+bool journal_download_complete(const ResumeJournal& journal, const Artifact& artifact,
+                               const std::string& dest);
+
 // Adds a path not yet completed and appends it with "\n" to the file; a path already
 // there changes nothing. Write errors are ignored: a lost line costs one download.
 void journal_record(ResumeJournal& journal, const std::string& artifactPath);
