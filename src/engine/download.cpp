@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
+#include "engine/text.h"
 #include "platform/c_file.h"
 #include "platform/native_path.h"
 
@@ -14,6 +16,9 @@ namespace zenthra {
 namespace {
 
 constexpr std::int64_t kThrottleNs = 150'000'000;
+
+// More redirects than this for one file are a loop, not a moved file.
+constexpr long kMaxRedirects = 10;
 
 std::int64_t monotonic_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -79,24 +84,20 @@ class EasyHandle {
   CURL* handle_;
 };
 
-}  // namespace
+// What one transfer into dest left behind.
+struct TransferResult {
+  CURLcode result = CURLE_OK;
+  long status = 0;      // the last answer's HTTP status
+  bool written = true;  // every received byte that was kept reached the file
+  Refusal refusal = Refusal::None;
+  std::string encoding;  // the refused answer's Content-Encoding
+};
 
-void download_file(const std::string& url, const std::string& dest,
-                   const DownloadRequest& request) {
-  std::int64_t resumeOffset = 0;
-  const char* mode = "wb";
-  if (request.resume) {
-    const std::int64_t existing = c_file_size(dest);
-    if (request.expectedSize >= 0 && existing > request.expectedSize) {
-      const std::string name = dest.substr(dest.find_last_of("/\\") + 1);
-      std::printf("  %s: partial file is longer than expected; downloading again from the start\n",
-                  name.c_str());
-      std::fflush(stdout);
-    } else if (existing > 0) {
-      mode = "ab";
-      resumeOffset = existing;
-    }
-  }
+// One transfer of url into dest, opened with mode ("ab" continues it from
+// resumeOffset): the body goes through on_data, the answers' heads through on_header.
+TransferResult transfer(const std::string& url, const std::string& dest, const char* mode,
+                        std::int64_t resumeOffset, std::int64_t limit,
+                        const DownloadRequest& request) {
   CFile file(open_c_file(dest, mode));
   if (file.get() == nullptr) throw std::runtime_error("cannot open dest: " + dest);
   // The sink does the buffering: every write of the stream goes straight to the file,
@@ -107,10 +108,10 @@ void download_file(const std::string& url, const std::string& dest,
   sink.pending.reserve(kBlockBytes);
   sink.written = resumeOffset;
   sink.lastWrite = monotonic_ns();
+  sink.limit = limit;
 
   ProgressState progress;
-  CURLcode result = CURLE_OK;
-  long status = 0;
+  TransferResult out;
   {
     EasyHandle easy;
     if (easy.get() == nullptr) {
@@ -121,7 +122,10 @@ void download_file(const std::string& url, const std::string& dest,
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_data);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &sink);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects));
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.connectTimeout));
     curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
     if (request.lowSpeedTime > 0) {
@@ -141,16 +145,18 @@ void download_file(const std::string& url, const std::string& dest,
       curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
       curl_easy_setopt(h, CURLOPT_XFERINFODATA, &progress);
     }
-    result = curl_easy_perform(h);
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    out.result = curl_easy_perform(h);
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &out.status);
   }
+  out.refusal = sink.refusal;
+  out.encoding = sink.encoding;
   // What is still pending goes out now, whatever the outcome, for a later call to
   // resume from. After a failed write the file may hold part of the failed block, or
   // less than the writes reported (an error that only closing reveals): cut it back
   // to the bytes known to be written, so that it never has a gap or a wrong byte.
-  bool written = write_pending(sink);
-  written = file.close() && written;
-  if (!written) {
+  out.written = write_pending(sink);
+  out.written = file.close() && out.written;
+  if (!out.written) {
     std::error_code ec;
     const std::filesystem::path path = to_native_path(dest);
     std::filesystem::resize_file(path, static_cast<std::uintmax_t>(sink.written), ec);
@@ -165,31 +171,109 @@ void download_file(const std::string& url, const std::string& dest,
     std::fflush(stdout);
   }
   // A 416 answer to a resume request means the range starts at or past the end of the
-  // file: the partial file is already complete (and a known expectedSize still checks
-  // it below). libcurl lets such an answer through when it carries no Content-Range,
-  // but fails it as an HTTP error when it carries the usual "bytes */size", which
-  // would make a finished download impossible to resume. Either way the error page is
-  // no part of the file: cut the file back to what it held before the call.
-  if (resumeOffset > 0 && status == 416 &&
-      (result == CURLE_OK || result == CURLE_HTTP_RETURNED_ERROR)) {
-    result = CURLE_OK;
-    written = true;
+  // file. libcurl lets such an answer through when it carries no Content-Range, but
+  // fails it as an HTTP error when it carries the usual "bytes */size". Either way the
+  // error page is no part of the file (on_data drops it): make sure of that, and let
+  // the caller judge the answer.
+  if (resumeOffset > 0 && out.status == 416 &&
+      (out.result == CURLE_OK || out.result == CURLE_HTTP_RETURNED_ERROR)) {
+    out.result = CURLE_OK;
+    out.written = true;
     if (c_file_size(dest) != resumeOffset) {
       std::error_code ec;
       std::filesystem::resize_file(to_native_path(dest), static_cast<std::uintmax_t>(resumeOffset),
                                    ec);
-      if (ec) result = CURLE_WRITE_ERROR;
+      if (ec) out.result = CURLE_WRITE_ERROR;
     }
   }
-  if (result != CURLE_OK) {
-    throw std::runtime_error(std::string("download failed: ") + curl_easy_strerror(result));
+  return out;
+}
+
+void print_line(const std::string& dest, const std::string& what) {
+  const std::string name = dest.substr(dest.find_last_of("/\\") + 1);
+  std::printf("  %s: %s\n", name.c_str(), what.c_str());
+  std::fflush(stdout);
+}
+
+// Removes a file whose bytes can never be part of the right one (or, failing that,
+// empties it), so that no later call resumes it.
+void discard(const std::string& dest) {
+  std::error_code ec;
+  const std::filesystem::path path = to_native_path(dest);
+  if (!std::filesystem::remove(path, ec) && std::filesystem::exists(path, ec)) {
+    std::filesystem::resize_file(path, 0, ec);
   }
-  if (!written) {
+}
+
+}  // namespace
+
+void download_file(const std::string& url, const std::string& dest,
+                   const DownloadRequest& request) {
+  std::int64_t resumeOffset = 0;
+  const char* mode = "wb";
+  if (request.resume) {
+    const std::int64_t existing = c_file_size(dest);
+    if (request.expectedSize >= 0 && existing > request.expectedSize) {
+      print_line(dest, "partial file is longer than expected; downloading again from the start");
+    } else if (existing > 0) {
+      mode = "ab";
+      resumeOffset = existing;
+    }
+  }
+  // The most bytes the file may ever hold: its known size, else the caller's bound.
+  std::int64_t limit = request.maxSize;
+  if (request.expectedSize >= 0 && (limit < 0 || request.expectedSize < limit)) {
+    limit = request.expectedSize;
+  }
+
+  TransferResult t = transfer(url, dest, mode, resumeOffset, limit, request);
+  // A server that does not continue the partial file: it answered the range with the
+  // whole file (or another range, which libcurl refuses before any body byte reaches
+  // the file), or with 416 although the file is shorter than its known size. Appending
+  // can never give the right file, so it starts over, once, from the first byte.
+  const bool notContinued =
+      resumeOffset > 0 && (t.result == CURLE_RANGE_ERROR ||
+                           (t.result == CURLE_OK && t.status == 416 && request.expectedSize >= 0 &&
+                            resumeOffset != request.expectedSize));
+  if (notContinued) {
+    print_line(dest,
+               "the server did not continue the partial file; downloading again from the "
+               "start");
+    t = transfer(url, dest, "wb", 0, limit, request);
+  }
+
+  // Bytes that can never be a prefix of the file are not kept for a later call.
+  std::string why;
+  std::string error;
+  if (t.refusal == Refusal::Encoded) {
+    why = "the server sent it with Content-Encoding: " + t.encoding;
+    error =
+        "download failed: the server sent an encoded body (Content-Encoding: " + t.encoding + ")";
+  } else if (t.refusal == Refusal::TooLong && limit == request.expectedSize) {
+    why = "the server sent more than " + std::to_string(limit) + " bytes";
+    error = "size mismatch for " + dest;
+  } else if (t.refusal == Refusal::TooLong) {
+    why = "the server sent more than " + std::to_string(limit) + " bytes";
+    error = "download failed: the file is larger than the limit of " + format_size(limit);
+  } else if (t.result == CURLE_OK && t.written && request.expectedSize >= 0) {
+    const std::int64_t size = c_file_size(dest);
+    if (size != request.expectedSize) {
+      why = "the finished transfer left " + std::to_string(size) + " bytes, not " +
+            std::to_string(request.expectedSize);
+      error = "size mismatch for " + dest;
+    }
+  }
+  if (!error.empty()) {
+    discard(dest);
+    if (request.resume) print_line(dest, "discarded the partial file (" + why + ")");
+    throw std::runtime_error(error);
+  }
+  if (t.result != CURLE_OK) {
+    throw std::runtime_error(std::string("download failed: ") + curl_easy_strerror(t.result));
+  }
+  if (!t.written) {
     throw std::runtime_error(std::string("download failed: ") +
                              curl_easy_strerror(CURLE_WRITE_ERROR));
-  }
-  if (request.expectedSize >= 0 && c_file_size(dest) != request.expectedSize) {
-    throw std::runtime_error("size mismatch for " + dest);
   }
 }
 
@@ -197,7 +281,18 @@ std::size_t on_data(char* data, std::size_t size, std::size_t count, void* userd
   auto& sink = *static_cast<BodySink*>(userdata);
   const std::size_t n = size * count;
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
-  if (sink.failed) return 0;
+  if (sink.failed || sink.refusal != Refusal::None) return 0;
+  // The body of an answer that is not the file (a 416 page) is no part of it.
+  if (sink.status < 200 || sink.status > 299) return n;
+  if (!sink.encoding.empty()) {
+    sink.refusal = Refusal::Encoded;
+    return 0;
+  }
+  const auto held = static_cast<std::int64_t>(sink.pending.size() + n);
+  if (sink.limit >= 0 && sink.written + held > sink.limit) {
+    sink.refusal = Refusal::TooLong;
+    return 0;
+  }
   if (sink.pending.size() + n > sink.pending.capacity() && !write_pending(sink)) return 0;
   if (n >= sink.pending.capacity()) {
     if (!write_bytes(sink, bytes, n)) return 0;
@@ -205,6 +300,34 @@ std::size_t on_data(char* data, std::size_t size, std::size_t count, void* userd
     sink.pending.insert(sink.pending.end(), bytes, bytes + n);
   }
   if (monotonic_ns() - sink.lastWrite >= kThrottleNs && !write_pending(sink)) return 0;
+  return n;
+}
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* userdata) {
+  auto& sink = *static_cast<BodySink*>(userdata);
+  const std::size_t n = size * count;
+  const std::string_view line = trim_view(std::string_view(data, n));
+  if (line.substr(0, 5) == "HTTP/") {
+    // A new answer (after a redirect, or an interim one): its own status and encoding.
+    const std::size_t space = line.find(' ');
+    sink.status = 0;
+    for (std::size_t i = space + 1;
+         space != std::string_view::npos && i < line.size() && line[i] >= '0' && line[i] <= '9';
+         ++i) {
+      sink.status = sink.status * 10 + (line[i] - '0');
+    }
+    sink.encoding.clear();
+    return n;
+  }
+  const std::size_t colon = line.find(':');
+  if (colon != std::string_view::npos &&
+      equals_ignoring_case(trim_view(line.substr(0, colon)), "content-encoding")) {
+    const std::string_view value = trim_view(line.substr(colon + 1));
+    if (!value.empty() && !equals_ignoring_case(value, "identity")) {
+      if (!sink.encoding.empty()) sink.encoding += ", ";
+      sink.encoding += value;
+    }
+  }
   return n;
 }
 

@@ -7,7 +7,8 @@
 // recorded in the resume journal when it belongs to this plan, and skipped on a later
 // run when the journal lists them and their file is complete. On success the archives
 // are removed and the summary is printed; on the first failure the archives are
-// removed, partial downloads stay for the next run, and the error leaves unchanged.
+// removed, partial downloads stay for the next run (unless the downloader refused
+// their bytes and removed them), and the error leaves unchanged.
 // The journal file stays in either case: the caller removes it once its own last step
 // (the client's configuration files) is done too.
 //

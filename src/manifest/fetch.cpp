@@ -7,10 +7,10 @@
 
 #include "engine/download.h"
 #include "engine/fs.h"
-#include "platform/native_path.h"
 #include "engine/text.h"
 #include "formats/md5.h"
 #include "manifest/pointer.h"
+#include "platform/native_path.h"
 
 namespace zenthra {
 
@@ -36,7 +36,11 @@ Manifest fetch_manifest(const ManifestPointer& pointer) {
   std::vector<std::uint8_t> bytes;
   try {
     download_file(pointer.location + pointer.manifestPartial, temp,
-                  {.expectedSize = -1, .resume = false, .connectTimeout = 15, .label = ""});
+                  {.expectedSize = -1,
+                   .resume = false,
+                   .connectTimeout = 15,
+                   .label = "",
+                   .maxSize = kManifestMaxBytes});
     bytes = read_file_bytes(temp);
   } catch (...) {
     // The manifest is never kept on disk, not even a partial one.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -253,6 +254,91 @@ TEST_F(Rebuild, DroppedConnectionResumesWithARangeRequest) {
   EXPECT_FALSE(fetched.count(kTree434 + kEnUS));
   EXPECT_NE(r.output.find("  Data/common.MPQ              already complete\n"), std::string::npos)
       << r.output;
+}
+
+// A manifest file answered with bytes that can never be it (a network's login page, a
+// compressed body, a body that goes on past the file's size): the run fails with one
+// error, discards the partial file, and the next run, against a healthy server,
+// downloads that file from its first byte and rebuilds the same tree.
+TEST_F(Rebuild, RefusedBodyIsDiscardedAndTheNextRunStartsTheFileAgain) {
+  const std::string name = synthetic::kNeutral[1];
+  const std::string path = kTree434 + name;
+  const std::string part = out() + "/" + name + ".part";
+  const std::string size = std::to_string(synthetic_->dataFiles.at(name).size());
+  const struct {
+    const char* name;
+    std::function<void()> fault;
+    std::string error;
+    std::string reason;
+  } cases[] = {
+      {"login page", [&] { cdn_->answer_with(path, kLoginPage); }, "size mismatch for " + part,
+       "the finished transfer left 61 bytes, not " + size},
+      {"gzip body", [&] { cdn_->answer_with(path, kGzipBody, kGzipHeader); },
+       "download failed: the server sent an encoded body (Content-Encoding: gzip)",
+       "the server sent it with Content-Encoding: gzip"},
+      {"endless body", [&] { cdn_->endless(path, 256 << 20); }, "size mismatch for " + part,
+       "the server sent more than " + size + " bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(out());
+    c.fault();
+    ProcessResult r = run({"client", "4.3.4", out(), "--yes"});
+    ASSERT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_EQ(error_line(r.output), "ERROR: " + c.error) << r.output;
+    EXPECT_NE(r.output.find("  common-2.MPQ.part: discarded the partial file (" + c.reason + ")\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_FALSE(fs::exists(part));
+    EXPECT_TRUE(fs::exists(out() + "/.zth-journal"));
+
+    cdn_->clear_requests();
+    r = run({"client", "4.3.4", out(), "--yes"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("Done.\n"), std::string::npos);
+    using namespace synthetic;
+    expect_tree(out(),
+                client_tree(synthetic_->v434, "EU", neutral_with({kEnUS, kCineEnUS}), "enUS"));
+    std::string range = "(not fetched)";
+    for (const CdnRequest& q : cdn_->requests()) {
+      if (q.path == path) range = q.range;
+    }
+    EXPECT_EQ(range, "");
+  }
+}
+
+// A partial file that the server will not continue (it answers the range with the
+// whole file, or with 416): the run starts that file over and finishes.
+TEST_F(Rebuild, ServerThatIgnoresRangesDoesNotBlockTheFolder) {
+  const std::string name = synthetic::kNeutral[1];
+  const std::string path = kTree434 + name;
+  const struct {
+    const char* name;
+    std::function<void()> fault;
+  } cases[] = {
+      {"200 with the whole file", [&] { cdn_->ignore_ranges(path); }},
+      {"416 to a range inside the file", [&] { cdn_->refuse_ranges(path); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(out());
+    cdn_->drop_after(path, 30000, 1);
+    ProcessResult r = run({"client", "4.3.4", out(), "--yes"});
+    ASSERT_EQ(r.exitCode, 1) << r.output;
+    ASSERT_EQ(fs::file_size(out() + "/" + name + ".part"), 30000u);
+
+    c.fault();
+    r = run({"client", "4.3.4", out(), "--yes"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("  common-2.MPQ.part: the server did not continue the partial file; "
+                            "downloading again from the start\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("Done.\n"), std::string::npos);
+    using namespace synthetic;
+    expect_tree(out(),
+                client_tree(synthetic_->v434, "EU", neutral_with({kEnUS, kCineEnUS}), "enUS"));
+  }
 }
 
 TEST_F(Rebuild, KilledProcessResumes) {

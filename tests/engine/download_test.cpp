@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -109,12 +110,138 @@ TEST_F(DownloadTest, FollowsARedirect) {
   EXPECT_EQ(log[1].status, 200);
 }
 
+// A transfer that the server completed at another size can never be continued into the
+// right file: it is removed. Without a known size any size passes.
 TEST_F(DownloadTest, SizeMismatchAfterASuccessfulTransfer) {
   EXPECT_EQ(error_of([&] { download_file(cdn_.url("/f.bin"), dest(), request(100001, false)); }),
             "size mismatch for " + dest());
-  EXPECT_EQ(slurp(dest()), body_);  // left in place
+  EXPECT_FALSE(std::filesystem::exists(dest()));
   EXPECT_EQ(error_of([&] { download_file(cdn_.url("/f.bin"), dest(), request(-1, false)); }),
             "(no error)");
+  EXPECT_EQ(slurp(dest()), body_);
+}
+
+// Answers whose bytes can never be the file: a login page in its place, a body the
+// server encoded, a body that goes on past the known size. The call fails, the file is
+// removed with one line that says so (a resumed call would otherwise append the rest
+// of the real file to them), and the next call starts from the first byte.
+TEST_F(DownloadTest, RefusedBodiesAreDiscardedAndTheNextCallStartsFromZero) {
+  const struct {
+    const char* name;
+    std::function<void(testing::FakeCdn&)> fault;
+    std::string partial;  // what dest holds before the faulty call
+    std::string error;
+    std::string reason;
+  } cases[] = {
+      {"login page", [](testing::FakeCdn& cdn) { cdn.answer_with("/f.bin", testing::kLoginPage); },
+       "", "size mismatch for " + dest(), "the finished transfer left 61 bytes, not 100000"},
+      {"gzip body",
+       [](testing::FakeCdn& cdn) {
+         cdn.answer_with("/f.bin", testing::kGzipBody, testing::kGzipHeader);
+       },
+       "", "download failed: the server sent an encoded body (Content-Encoding: gzip)",
+       "the server sent it with Content-Encoding: gzip"},
+      {"endless body", [](testing::FakeCdn& cdn) { cdn.endless("/f.bin", 64 << 20); }, "",
+       "size mismatch for " + dest(), "the server sent more than 100000 bytes"},
+      {"endless body after a resumed range",
+       [](testing::FakeCdn& cdn) { cdn.endless("/f.bin", 64 << 20); }, body_.substr(0, 30000),
+       "size mismatch for " + dest(), "the server sent more than 100000 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dest());
+    if (!c.partial.empty()) spit(dest(), c.partial);
+    cdn_.clear_requests();
+    c.fault(cdn_);
+    testing::StdoutCapture capture;
+    EXPECT_EQ(error_of([&] { download_file(cdn_.url("/f.bin"), dest(), request(100000, true)); }),
+              c.error);
+    EXPECT_EQ(capture.text(), "  f.bin: discarded the partial file (" + c.reason + ")\n");
+    EXPECT_FALSE(std::filesystem::exists(dest()));
+    const auto log = cdn_.requests();
+    ASSERT_EQ(log.size(), 1u);
+    // An endless body ends soon after the known size, not when the server stops.
+    EXPECT_LT(log[0].bodyBytes, 32 << 20);
+
+    cdn_.clear_requests();
+    download_file(cdn_.url("/f.bin"), dest(), request(100000, true));
+    EXPECT_EQ(slurp(dest()), body_);
+    EXPECT_EQ(cdn_.requests().at(0).range, "");
+  }
+}
+
+// A completed resumed transfer that ends short of the known size is refused too: what
+// the server sent after the offset was not the rest of the file.
+TEST_F(DownloadTest, ResumedTransferCompletedShortIsDiscarded) {
+  spit(served_.path() / "short.bin", body_.substr(0, 60000));
+  spit(dest(), body_.substr(0, 30000));
+  testing::StdoutCapture capture;
+  EXPECT_EQ(error_of([&] { download_file(cdn_.url("/short.bin"), dest(), request(100000, true)); }),
+            "size mismatch for " + dest());
+  EXPECT_EQ(capture.text(),
+            "  f.bin: discarded the partial file (the finished transfer left 60000 bytes, not "
+            "100000)\n");
+  EXPECT_FALSE(std::filesystem::exists(dest()));
+  EXPECT_EQ(cdn_.requests().at(0).range, "bytes=30000-");
+}
+
+// Without a known size the caller's bound ends the transfer at its first byte past it
+// (the manifest's bound); below the bound any size passes.
+TEST_F(DownloadTest, MaxSizeBoundsABodyOfUnknownSize) {
+  cdn_.endless("/f.bin", 64 << 20);
+  DownloadRequest r = request(-1, false);
+  r.maxSize = 150000;
+  EXPECT_EQ(error_of([&] { download_file(cdn_.url("/f.bin"), dest(), r); }),
+            "download failed: the file is larger than the limit of 146.48 KB");
+  EXPECT_FALSE(std::filesystem::exists(dest()));
+  EXPECT_LT(cdn_.requests().at(0).bodyBytes, 32 << 20);
+
+  r.maxSize = 100000;
+  download_file(cdn_.url("/f.bin"), dest(), r);
+  EXPECT_EQ(slurp(dest()), body_);
+}
+
+// A server that does not continue a partial file (it sends the whole file to a range
+// request, or 416 although the file is not complete) would block it for ever: the file
+// starts over from the first byte in the same call, with one line that says so.
+TEST_F(DownloadTest, ServerThatDoesNotContinueAPartialFileStartsItOver) {
+  const struct {
+    const char* name;
+    std::function<void(testing::FakeCdn&)> fault;
+    int firstStatus;
+  } cases[] = {
+      {"200 with the whole file", [](testing::FakeCdn& cdn) { cdn.ignore_ranges("/f.bin"); }, 200},
+      {"416 to a range inside the file", [](testing::FakeCdn& cdn) { cdn.refuse_ranges("/f.bin"); },
+       416},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    spit(dest(), body_.substr(0, 30000));
+    cdn_.clear_requests();
+    c.fault(cdn_);
+    testing::StdoutCapture capture;
+    EXPECT_EQ(error_of([&] { download_file(cdn_.url("/f.bin"), dest(), request(100000, true)); }),
+              "(no error)");
+    EXPECT_EQ(capture.text(),
+              "  f.bin: the server did not continue the partial file; downloading again from "
+              "the start\n");
+    EXPECT_TRUE(slurp(dest()) == body_);
+    const auto log = cdn_.requests();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].range, "bytes=30000-");
+    EXPECT_EQ(log[0].status, c.firstStatus);
+    EXPECT_EQ(log[1].range, "");
+    EXPECT_EQ(log[1].status, 200);
+  }
+}
+
+// A URL that redirects to itself ends after ten redirects, with a message that says so.
+TEST_F(DownloadTest, RedirectLoopEndsAfterTenRedirects) {
+  cdn_.redirect("/loop.bin", "/loop.bin");
+  EXPECT_EQ(error_of([&] { download_file(cdn_.url("/loop.bin"), dest(), request(-1, false)); }),
+            failure(CURLE_TOO_MANY_REDIRECTS));
+  EXPECT_EQ(cdn_.requests().size(), 11u);
+  EXPECT_EQ(slurp(dest()), "");
 }
 
 TEST_F(DownloadTest, DroppedConnectionKeepsThePartAndAResumeCompletesIt) {

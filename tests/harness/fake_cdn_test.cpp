@@ -119,6 +119,35 @@ TEST_F(FakeCdnTest, Misbehaviours) {
   EXPECT_EQ(open.headers.find("Content-Length"), std::string::npos);
 }
 
+// The faults of a real network, each for as many requests as asked, then the file again.
+TEST_F(FakeCdnTest, CannedEndlessAndRangeFaults) {
+  cdn_.answer_with("/dir/a.bin", kLoginPage, "", 1);
+  Reply r = fetch(cdn_.url("/dir/a.bin"), "4-");
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, kLoginPage);
+  cdn_.answer_with("/dir/a.bin", kGzipBody, kGzipHeader, 1);
+  r = fetch(cdn_.url("/dir/a.bin"));
+  EXPECT_EQ(r.body, kGzipBody);
+  EXPECT_NE(r.headers.find("Content-Encoding: gzip\r\n"), std::string::npos);
+  EXPECT_EQ(fetch(cdn_.url("/dir/a.bin")).body, "0123456789");
+
+  cdn_.endless("/dir/a.bin", 100000, 1);
+  r = fetch(cdn_.url("/dir/a.bin"), "4-");
+  EXPECT_EQ(r.status, 206);
+  EXPECT_EQ(r.headers.find("Content-Length"), std::string::npos);
+  EXPECT_EQ(r.body, "456789" + std::string(100000, 'z'));
+
+  cdn_.ignore_ranges("/dir/a.bin", 1);
+  cdn_.refuse_ranges("/dir/a.bin", 1);
+  r = fetch(cdn_.url("/dir/a.bin"), "4-");  // the first rule that applies is used up
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, "0123456789");
+  r = fetch(cdn_.url("/dir/a.bin"), "4-");
+  EXPECT_EQ(r.status, 416);
+  EXPECT_NE(r.headers.find("Content-Range: bytes */10\r\n"), std::string::npos);
+  EXPECT_EQ(fetch(cdn_.url("/dir/a.bin"), "4-").body, "456789");
+}
+
 // A stalled answer sends its first bytes and then nothing, until the client gives up;
 // the server notices that the client went away, and the next request is served whole.
 TEST_F(FakeCdnTest, StallHoldsTheConnectionUntilTheClientLeaves) {

@@ -90,5 +90,25 @@ TEST_F(FetchManifest, DownloadFailuresPassThroughAndLeaveNothing) {
   EXPECT_EQ(temp_files_named(name), 0);
 }
 
+// A server that keeps sending after the manifest: the download ends soon after the
+// bound, long before the server would stop, and nothing stays in the temporary folder.
+TEST_F(FetchManifest, EndlessManifestEndsAtItsBound) {
+  const std::string name = "wow-1-" + md5_hex(kManifest) + ".mfil";
+  cdn_.endless("/tree/" + name, 256 << 20);
+  EXPECT_EQ(fetch(name), "download failed: the file is larger than the limit of 16.00 MB");
+  EXPECT_EQ(temp_files_named(name), 0);
+  const auto log = cdn_.requests();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_GT(log[0].bodyBytes, kManifestMaxBytes);
+  EXPECT_LT(log[0].bodyBytes, kManifestMaxBytes + (64 << 20));
+
+  // A manifest of exactly the bound's size is still fetched.
+  const std::string large =
+      kManifest + std::string(static_cast<std::size_t>(kManifestMaxBytes) - kManifest.size(), '\n');
+  const std::string largeName = "wow-1-" + md5_hex(large) + ".mfil";
+  EXPECT_EQ(fetch(largeName, large), "(no error)");
+  EXPECT_EQ(manifest_.files.size(), 1u);
+}
+
 }  // namespace
 }  // namespace zenthra

@@ -201,6 +201,30 @@ void FakeCdn::stall(const std::string& path, std::int64_t afterBytes, int times)
   rules_[path].stallTimes = times;
 }
 
+void FakeCdn::answer_with(const std::string& path, std::string body, std::string headers,
+                          int times) {
+  std::lock_guard lock(mutex_);
+  rules_[path].cannedBody = std::move(body);
+  rules_[path].cannedHeaders = std::move(headers);
+  rules_[path].cannedTimes = times;
+}
+
+void FakeCdn::endless(const std::string& path, std::int64_t extraBytes, int times) {
+  std::lock_guard lock(mutex_);
+  rules_[path].endlessExtra = extraBytes;
+  rules_[path].endlessTimes = times;
+}
+
+void FakeCdn::ignore_ranges(const std::string& path, int times) {
+  std::lock_guard lock(mutex_);
+  rules_[path].ignoreRangeTimes = times;
+}
+
+void FakeCdn::refuse_ranges(const std::string& path, int times) {
+  std::lock_guard lock(mutex_);
+  rules_[path].refuseRangeTimes = times;
+}
+
 void FakeCdn::slow(const std::string& path, std::int64_t bytesPerSecond) {
   std::lock_guard lock(mutex_);
   rules_[path].bytesPerSecond = bytesPerSecond;
@@ -376,11 +400,27 @@ void FakeCdn::serve(int rawFd) {
   Rules rules;
   bool drop = false;
   bool stall = false;
+  bool canned = false;
+  bool endless = false;
+  bool ignoreRange = false;
+  bool refuseRange = false;
   {
     std::lock_guard lock(mutex_);
     auto it = rules_.find(record.path);
     if (it != rules_.end()) {
       rules = it->second;
+      // Uses up one of a rule's times; false when none is left.
+      auto take = [](int& times) {
+        if (times <= 0) return false;
+        --times;
+        return true;
+      };
+      canned = take(it->second.cannedTimes);
+      if (!canned) endless = take(it->second.endlessTimes);
+      if (!canned && !record.range.empty()) {
+        ignoreRange = take(it->second.ignoreRangeTimes);
+        if (!ignoreRange) refuseRange = take(it->second.refuseRangeTimes);
+      }
       if (it->second.dropTimes > 0 && it->second.dropAfter >= 0) {
         drop = true;
         --it->second.dropTimes;
@@ -393,6 +433,10 @@ void FakeCdn::serve(int rawFd) {
   }
   if (!rules.redirectTo.empty()) {
     respond(302, "Location: " + rules.redirectTo + "\r\n", error_page(302));
+    return finish();
+  }
+  if (canned) {
+    respond(200, rules.cannedHeaders, rules.cannedBody);
     return finish();
   }
 
@@ -422,8 +466,8 @@ void FakeCdn::serve(int rawFd) {
   int status = 200;
   std::int64_t rangeFirst = 0;
   std::int64_t rangeLast = 0;
-  if (!record.range.empty() && parse_range(record.range, rangeFirst, rangeLast)) {
-    if (rangeFirst >= size) {
+  if (!ignoreRange && !record.range.empty() && parse_range(record.range, rangeFirst, rangeLast)) {
+    if (rangeFirst >= size || refuseRange) {
       respond(416, rules.bare416 ? "" : "Content-Range: bytes */" + std::to_string(size) + "\r\n",
               error_page(416));
       return finish();
@@ -441,7 +485,8 @@ void FakeCdn::serve(int rawFd) {
     out += "Content-Range: bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" +
            std::to_string(size) + "\r\n";
   }
-  if (!rules.noContentLength) out += "Content-Length: " + std::to_string(length) + "\r\n";
+  if (!rules.noContentLength && !endless)
+    out += "Content-Length: " + std::to_string(length) + "\r\n";
   out += "Connection: close\r\n\r\n";
   if (!send_all(out.data(), out.size()) || record.method == "HEAD") return finish();
 
@@ -469,6 +514,24 @@ void FakeCdn::serve(int rawFd) {
       if (!wait_for(POLLOUT)) break;
     } else {
       break;  // the client went away, or the file shrank
+    }
+  }
+  // An endless answer goes on past the file with a filler that is no part of it.
+  if (endless && record.bodyBytes == toSend) {
+    const std::string filler(64 * 1024, 'z');
+    std::int64_t extra = rules.endlessExtra;
+    while (extra > 0 && !stop_) {
+      const auto n = static_cast<std::size_t>(
+          std::min<std::int64_t>(extra, static_cast<std::int64_t>(filler.size())));
+      const ssize_t w = ::send(rawFd, filler.data(), n, MSG_NOSIGNAL);
+      if (w > 0) {
+        record.bodyBytes += w;
+        extra -= w;
+      } else if (w < 0 && (errno == EAGAIN || errno == EINTR)) {
+        if (!wait_for(POLLOUT)) break;
+      } else {
+        break;  // the client went away
+      }
     }
   }
   // A stalled answer: silence until the client hangs up (reads 0 or fails) or the

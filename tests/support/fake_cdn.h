@@ -26,7 +26,17 @@
 //   - bare_416(path): 416 answers omit Content-Range;
 //   - stall(path, n, k): for the next k requests of path, n body bytes are sent
 //     (headers announce the full length) and then nothing more: the connection stays
-//     open, silent, until the client closes it or the server stops.
+//     open, silent, until the client closes it or the server stops;
+//   - answer_with(path, body, headers, k): the next k requests of path are answered
+//     200 with `body` (and Content-Length) instead of the file, plus the extra header
+//     lines `headers` (each ending in "\r\n"): a login page, an encoded body;
+//   - endless(path, extra, k): for the next k requests of path the body has no
+//     Content-Length and goes on past the file (or range) with `extra` more bytes,
+//     until the client hangs up;
+//   - ignore_ranges(path, k): the next k requests of path that carry a Range header
+//     get 200 and the whole file;
+//   - refuse_ranges(path, k): the next k requests of path that carry a Range header
+//     get 416 with "Content-Range: bytes */size", wherever the range starts.
 // Every request is logged in the order it arrived (requests()); reading the log waits
 // until all connections in progress are finished, so it is complete once the client
 // has its answer.
@@ -47,6 +57,15 @@
 #include <vector>
 
 namespace zenthra::testing {
+
+// What a real network may answer instead of the file, for answer_with: a captive
+// portal's login page (61 bytes), and a body its server compressed (it starts like
+// gzip data; the downloader never decodes it), sent with kGzipHeader.
+inline const std::string kLoginPage =
+    "<html><body>Please sign in to use the network.</body></html>\n";
+inline const std::string kGzipBody =
+    std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00", 8) + std::string(500, 'c');
+inline const std::string kGzipHeader = "Content-Encoding: gzip\r\n";
 
 struct CdnRequest {
   std::string method;          // "GET", "HEAD", ...
@@ -76,6 +95,11 @@ class FakeCdn {
   // 416 answers for path carry no Content-Range (as some servers send them).
   void bare_416(const std::string& path);
   void stall(const std::string& path, std::int64_t afterBytes, int times = 1);
+  void answer_with(const std::string& path, std::string body, std::string headers = "",
+                   int times = 1);
+  void endless(const std::string& path, std::int64_t extraBytes, int times = 1);
+  void ignore_ranges(const std::string& path, int times = 1);
+  void refuse_ranges(const std::string& path, int times = 1);
 
   // The log so far, oldest first, after the connections in progress have ended
   // (waits up to 5 s for them).
@@ -94,6 +118,13 @@ class FakeCdn {
     bool bare416 = false;
     std::int64_t stallAfter = -1;
     int stallTimes = 0;
+    std::string cannedBody;
+    std::string cannedHeaders;
+    int cannedTimes = 0;
+    std::int64_t endlessExtra = 0;
+    int endlessTimes = 0;
+    int ignoreRangeTimes = 0;
+    int refuseRangeTimes = 0;
   };
   struct Connection {
     std::thread thread;

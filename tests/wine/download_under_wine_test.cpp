@@ -3,6 +3,8 @@
 // promises on every system.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "support/fake_cdn.h"
@@ -91,6 +93,73 @@ TEST_F(DownloadUnderWine, DroppedConnectionKeepsThePartAndAResumeCompletesIt) {
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[1].range, "bytes=40000-");
   EXPECT_EQ(log[1].bodyBytes, 60000);
+}
+
+// Answers whose bytes can never be the file (a login page, an encoded body, a body past
+// the known size): refused and removed, and the next call starts from the first byte.
+TEST_F(DownloadUnderWine, RefusedBodiesAreDiscarded) {
+  const struct {
+    const char* name;
+    std::function<void()> fault;
+    std::string error;
+    std::string reason;
+  } cases[] = {
+      {"login page", [&] { cdn_.answer_with("/f.bin", kLoginPage); },
+       "size mismatch for " + wine_path(dest()), "the finished transfer left 61 bytes, not 100000"},
+      {"gzip body", [&] { cdn_.answer_with("/f.bin", kGzipBody, kGzipHeader); },
+       "download failed: the server sent an encoded body (Content-Encoding: gzip)",
+       "the server sent it with Content-Encoding: gzip"},
+      {"endless body", [&] { cdn_.endless("/f.bin", 256 << 20); },
+       "size mismatch for " + wine_path(dest()), "the server sent more than 100000 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.fault();
+    ProcessResult r = probe("/f.bin", {"--resume", "--expect", "100000"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.output,
+              "  f.bin: discarded the partial file (" + c.reason + ")\nERROR: " + c.error + "\n");
+    EXPECT_FALSE(std::filesystem::exists(dest()));
+
+    cdn_.clear_requests();
+    r = probe("/f.bin", {"--resume", "--expect", "100000"});
+    EXPECT_EQ(r.output, "OK 100000\n");
+    EXPECT_EQ(slurp(dest()), body_);
+    EXPECT_EQ(cdn_.requests().at(0).range, "");
+    std::filesystem::remove(dest());
+  }
+}
+
+// A server that answers the range with the whole file, or with 416 inside the file:
+// the file starts over in the same call.
+TEST_F(DownloadUnderWine, ServerThatDoesNotContinueAPartialFileStartsItOver) {
+  for (bool refuse : {false, true}) {
+    SCOPED_TRACE(refuse ? "416" : "200 with the whole file");
+    if (refuse) {
+      cdn_.refuse_ranges("/f.bin");
+    } else {
+      cdn_.ignore_ranges("/f.bin");
+    }
+    spit(dest(), body_.substr(0, 30000));
+    cdn_.clear_requests();
+    const ProcessResult r = probe("/f.bin", {"--resume", "--expect", "100000"});
+    EXPECT_EQ(r.output,
+              "  f.bin: the server did not continue the partial file; downloading again from the "
+              "start\nOK 100000\n");
+    EXPECT_EQ(slurp(dest()), body_);
+    const auto log = cdn_.requests();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].status, refuse ? 416 : 200);
+    EXPECT_EQ(log[1].range, "");
+  }
+}
+
+TEST_F(DownloadUnderWine, RedirectLoopEndsAfterTenRedirects) {
+  cdn_.redirect("/loop.bin", "/loop.bin");
+  const ProcessResult r = probe("/loop.bin");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.output, "ERROR: download failed: Number of redirects hit maximum amount\n");
+  EXPECT_EQ(cdn_.requests().size(), 11u);
 }
 
 }  // namespace

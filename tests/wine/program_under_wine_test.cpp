@@ -145,6 +145,36 @@ TEST_F(ProgramUnderWine, Client548RebuildEqualsTheLinuxBuilds) {
   EXPECT_EQ(summary(windows.output), summary(linux.output));
 }
 
+// A login page in place of a data file, then a server that answers the next run's
+// range with the whole file: the first run fails with one error and discards the
+// partial file, the second finishes the same tree.
+TEST_F(ProgramUnderWine, RefusedBodyThenIgnoredRangeEndInTheSameTree) {
+  const std::string name = synthetic::kNeutral[1];
+  const std::string path = "/wow-pod-retail/EU/15890.direct/" + name;
+  const fs::path out = work_.path() / "out";
+  cdn_->answer_with(path, kLoginPage);
+  ProcessResult r = data_run(wine_path(out));
+  EXPECT_EQ(r.exitCode, 1) << r.output;
+  EXPECT_NE(r.output.find("  common-2.MPQ.part: discarded the partial file (the finished "
+                          "transfer left 61 bytes, not "),
+            std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("\nERROR: size mismatch for "), std::string::npos) << r.output;
+  EXPECT_FALSE(fs::exists(out / (name + ".part")));
+
+  cdn_->drop_after(path, 30000, 1);
+  r = data_run(wine_path(out));
+  EXPECT_EQ(r.exitCode, 1) << r.output;
+  ASSERT_EQ(fs::file_size(out / (name + ".part")), 30000u);
+
+  cdn_->ignore_ranges(path);
+  r = data_run(wine_path(out));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("the server did not continue the partial file"), std::string::npos);
+  EXPECT_NE(r.output.find("Done."), std::string::npos);
+  expect_same_tree(read_tree(out), data_tree());
+}
+
 // Started without arguments (a double-click), the wizard ends by waiting for Enter.
 TEST_F(ProgramUnderWine, WizardEndsWithPressEnterToClose) {
   const ProcessResult r =
