@@ -44,14 +44,14 @@ bool is_inside_name(std::string_view name) {
   return true;
 }
 
-// Appends one line to the journal file and flushes it to stable storage; false when
-// any of that fails. Never through a link at the journal's name (open_c_file).
-bool append_line(const std::string& path, const std::string& line) {
+// Appends one line to the journal file, flushed to stable storage when durable is set;
+// false when any of that fails. Never through a link at the journal's name (open_c_file).
+bool append_line(const std::string& path, const std::string& line, bool durable) {
   std::FILE* file = open_c_file(path, "ab");
   if (file == nullptr) return false;
   const std::string text = line + "\n";
-  const bool written =
-      std::fwrite(text.data(), 1, text.size(), file) == text.size() && flush_c_file(file, path);
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() &&
+                       (!durable || flush_c_file(file, path));
   return std::fclose(file) == 0 && written;
 }
 
@@ -132,12 +132,15 @@ bool journal_download_complete(const ResumeJournal& journal, const Artifact& art
 
 void journal_record(ResumeJournal& journal, const std::string& artifactPath) {
   if (!journal.completed.insert(artifactPath).second) return;
-  append_line(journal.path, artifactPath);
+  append_line(journal.path, artifactPath, true);
 }
 
 void journal_note_temporary(ResumeJournal& journal, const std::string& name) {
   if (!journal.valid || !is_inside_name(name) || !journal.temporaries.insert(name).second) return;
-  append_line(journal.path, std::string(kHeaderPrefix) + std::string(kTemporaryKey) + "=" + name);
+  // Not flushed: one flush per file more would double the cost of a plan of small files,
+  // and a name that a power cut loses leaves at most a partial file, never a wrong one.
+  append_line(journal.path, std::string(kHeaderPrefix) + std::string(kTemporaryKey) + "=" + name,
+              false);
 }
 
 void write_journal_header(ResumeJournal& journal) {

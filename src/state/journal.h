@@ -12,7 +12,9 @@
 //     (a partial download, a downloaded archive, a temporary name), relative to outDir,
 //     each at most once, written before the file is created.
 // Programs before the "temp" lines ignore them (an unknown key), and a journal without
-// them loads as before. Each line is flushed to stable storage once written.
+// them loads as before. The header and each finished path are flushed to stable storage
+// once written; "temp" lines are not (a power cut that loses one leaves at most a partial
+// file behind, never a wrong file listed as finished).
 // Reading is lenient: one trailing CR per line is dropped, empty lines are skipped,
 // a line starting with exactly "#zth " is a header line wherever it stands (key before
 // its first "=", value after it, possibly empty or holding "="; a repeated key
@@ -83,8 +85,8 @@ bool journal_download_complete(const ResumeJournal& journal, const Artifact& art
 void journal_record(ResumeJournal& journal, const std::string& artifactPath);
 
 // Names a file below outDir (a path relative to it) that the run is about to create and
-// that is not part of the client: adds it to temporaries and appends its "temp" line,
-// flushed. Does nothing for a journal that is not valid (no header written or loaded),
+// that is not part of the client: adds it to temporaries and appends its "temp" line
+// (not flushed). Does nothing for a journal that is not valid (no header written or loaded),
 // for a name already there and for a name that would not be loaded back (see above).
 // Write errors are ignored: the name is still removed by this run when it finishes.
 void journal_note_temporary(ResumeJournal& journal, const std::string& name);
