@@ -100,6 +100,10 @@ ls -l "$build/zenthra.exe"
 
 # --- Tests under Wine ----------------------------------------------------------------
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all
+# Wine spells non-ASCII file names through the Unix locale: without a UTF-8 one (as
+# under env -i, where LANG is unset) a name such as "Jörg" cannot be created. The same locale
+# for every caller.
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
 wine=/usr/lib/wine/wine64
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "== windows: first start of Wine (prefix $WINEPREFIX)"

@@ -30,6 +30,16 @@ namespace zenthra {
 
 namespace {
 
+// The run's error line, on standard output with the rest. When standard output is
+// gone (a closed console, a pipe whose reader left), the line goes to standard error,
+// where it can still be read.
+void print_error_line(const std::string& message) {
+  std::printf("ERROR: %s\n", message.c_str());
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "ERROR: %s\n", message.c_str());
+  }
+}
+
 const Recipe& require_recipe(const RecipeLookup& recipes, const std::string& version) {
   const Recipe* recipe = recipes(version);
   if (!recipe) throw std::runtime_error("unknown version '" + version + "'");
@@ -94,11 +104,15 @@ int run_with_options(const RecipeLookup& recipes, const RunOptions& options, boo
 
   if (options.mode == RunMode::client) {
     const std::string locale = options.locales.empty() ? "enUS" : options.locales.front();
+    for (const std::string& file : wtf_file_paths(locale)) {
+      journal_note_temporary(journal, file + ".part");  // write_file's temporary names
+    }
     write_wtf_files(options.outDir, options.realmlist, locale, 1920, 1080);
   }
   // Only now is there nothing left to resume: a failure above keeps the journal, so
-  // that the next run does not fetch the finished downloads again.
-  remove_quiet(journal.path);
+  // that the next run does not fetch the finished downloads again. What the journal
+  // names besides the client goes with it, whichever run made it.
+  finish_journal(journal, options.outDir);
   if (options.mode == RunMode::client) {
     if (options.realmlist == "127.0.0.1") {
       std::printf("  Localhost safety realmlist: 127.0.0.1\n");
@@ -182,7 +196,7 @@ void pause_before_exit(bool interactive) {
 int run_main(int argc, char** argv, const RecipeLookup& recipes) {
   ensure_standard_streams();
   if (CURLcode rc = curl_global_init(CURL_GLOBAL_ALL); rc != CURLE_OK) {
-    std::printf("ERROR: curl_global_init failed (%d)\n", static_cast<int>(rc));
+    print_error_line("curl_global_init failed (" + std::to_string(static_cast<int>(rc)) + ")");
     return 1;
   }
 
@@ -197,7 +211,7 @@ int run_main(int argc, char** argv, const RecipeLookup& recipes) {
   };
   const auto report = [](const std::exception& e) {
     std::cout.flush();
-    std::printf("ERROR: %s\n", e.what());
+    print_error_line(e.what());
   };
 
   RunOptions options;
@@ -219,7 +233,7 @@ int run_main(int argc, char** argv, const RecipeLookup& recipes) {
   } else {
     std::string error;
     if (!parse_args(argc, argv, options, error)) {
-      std::printf("ERROR: %s\n", error.c_str());
+      print_error_line(error);
       for (const char* line : kUsageLines) std::fputs(line, stdout);
       return finish(2);
     }

@@ -5,8 +5,12 @@
 // command line. It then plans the run from the version's recipe and manifest, loads the
 // optional torrent, decides between resuming and starting fresh, runs the pre-flight,
 // the pipeline and, for a full client, the WTF writer, and removes the resume journal
-// only after that last step. Every failure is reported here,
-// as "ERROR: <message>" on standard output. Exit codes: 0 done or wizard cancelled,
+// only after that last step, together with every temporary file it names (a partial
+// file, an archive, a temporary name of whichever earlier command ran there), so that
+// a finished folder holds the client alone. Every failure is reported here,
+// as "ERROR: <message>" on standard output, and on standard error too when standard
+// output can no longer be written (a closed pipe or console, which never stops the run
+// by itself). Exit codes: 0 done or wizard cancelled,
 // 1 any failure, 2 a rejected command line or a declined pre-flight. Only an interactive
 // (wizard) run waits for Enter before it returns.
 //

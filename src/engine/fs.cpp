@@ -6,7 +6,9 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "engine/text.h"
 #include "platform/c_file.h"
+#include "platform/file_sync.h"
 #include "platform/memory_hint.h"
 #include "platform/native_path.h"
 
@@ -68,8 +70,11 @@ void write_file(const std::string& path, std::span<const std::uint8_t> bytes) {
   remove_quiet(temp);
   std::FILE* file = open_c_file(temp, "wbx");
   if (file == nullptr) throw std::runtime_error("cannot write " + path);
+  // Flushed to stable storage before the rename: after a power cut the name never
+  // stands for bytes that did not reach the disk.
   const bool written =
-      bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+      (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size()) &&
+      flush_c_file(file, temp);
   const bool closed = std::fclose(file) == 0;
   const char* failure = !written  ? "write_file: write failed: "
                         : !closed ? "write_file: close failed (disk full?): "
@@ -81,6 +86,8 @@ void write_file(const std::string& path, std::span<const std::uint8_t> bytes) {
     remove_quiet(temp);
     throw std::runtime_error(failure + path);
   }
+  note_rename(path);
+  flush_folder(folder_of(path));
 }
 
 void write_file(const std::string& path, const std::string& text) {
@@ -162,8 +169,11 @@ bool is_regular_file(const std::string& path) {
 
 void rename(const std::string& from, const std::string& to) {
   std::error_code ec;
-  fs::rename(to_native_path(from), to_native_path(to), ec);
+  if (!flush_file_at(from)) ec = std::make_error_code(std::errc::io_error);
+  if (!ec) fs::rename(to_native_path(from), to_native_path(to), ec);
   if (ec) throw fs::filesystem_error("rename", to_native_path(from), to_native_path(to), ec);
+  note_rename(to);
+  flush_folder(folder_of(to));
 }
 
 }  // namespace zenthra

@@ -4,7 +4,8 @@
 // folders. Throwing forms raise std::runtime_error with the program's message
 // ("cannot open " + path, ...) or std::filesystem::filesystem_error naming the
 // operation ("create_directories", "remove", "file_size", "rename") and the path.
-// Quiet forms never throw. Nothing here retries.
+// Quiet forms never throw. Nothing here retries. The flushing is that of
+// platform/file_sync.h.
 //
 // Source: fs.cpp. Test: tests/engine/fs_test.cpp.
 #pragma once
@@ -24,7 +25,9 @@ std::vector<std::uint8_t> read_file_bytes(const std::string& path);
 // path holds exactly bytes afterwards (its folder must exist). The bytes are written in
 // one request to a new file path + ".part", which then replaces path: a failed write
 // leaves what was at path untouched and removes the temporary file, and a symbolic link
-// at path (or at the temporary name) is replaced, never written through.
+// at path (or at the temporary name) is replaced, never written through. The bytes are
+// flushed to stable storage before the rename and the folder after it (see
+// platform/file_sync.h), so that after a power cut path holds the old bytes or the new.
 // Throws "cannot write " + path (also when the file cannot be put in place),
 // "write_file: write failed: " + path or "write_file: close failed (disk full?): " + path.
 void write_file(const std::string& path, std::span<const std::uint8_t> bytes);
@@ -57,7 +60,10 @@ bool exists(const std::string& path);
 // a pipe, a device), for nothing, and when the query fails.
 bool is_regular_file(const std::string& path);
 
-// Moves from to to, replacing an existing file at to.
+// Moves from to to, replacing an existing file at to, so that it survives a power cut:
+// from's data is flushed to stable storage first (a refusal throws like a failed
+// rename, with an I/O error), to's folder after the rename. A folder that cannot be
+// flushed is no error: a rename it loses leaves to missing, never with wrong bytes.
 void rename(const std::string& from, const std::string& to);
 
 }  // namespace zenthra

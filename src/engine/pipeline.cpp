@@ -66,6 +66,7 @@ class Pipeline {
     const std::string file = outDir_ + "/" + name;
     std::printf("Downloading %s...\n", name.c_str());
     std::fflush(stdout);
+    note_temporary(name);
     discard_link(file);
     download_file(
         url, file,
@@ -101,6 +102,13 @@ class Pipeline {
     std::string partPath;
     std::vector<std::uint8_t> bytes;
     bool recordable = false;
+    if (a.kind == SourceKind::Direct && already_complete(a, dest)) {
+      std::printf("  %-28s already complete\n", a.path.c_str());
+      return;
+    }
+    // Every way of producing the file goes through this name: a partial download, or
+    // write_file's temporary file.
+    note_temporary(a.path + ".part");
 
     switch (a.kind) {
       case SourceKind::Repair:
@@ -145,11 +153,7 @@ class Pipeline {
         break;
       case SourceKind::Direct: {
         partPath = dest + ".part";  // beside dest, whose folder exists already
-        if (already_complete(a, dest)) {
-          std::printf("  %-28s already complete\n", a.path.c_str());
-          return;
-        }
-        discard_link(partPath);  // a resumed download then starts from zero
+        discard_link(partPath);     // a resumed download then starts from zero
         try {
           download_file(a.url, partPath,
                         {.expectedSize = a.size,
@@ -193,6 +197,12 @@ class Pipeline {
     std::fflush(stdout);
     if (recordable && journalActive_) journal_record(*context_.journal, a.path);
     totalBytes_ += size;
+  }
+
+  // Names a file about to be created below outDir that is not the client's, so that
+  // the run that finishes in this folder removes it, whichever command this is.
+  void note_temporary(const std::string& name) {
+    if (journalActive_) journal_note_temporary(*context_.journal, name);
   }
 
   // A direct download that a resumed run finished before: listed in the journal and

@@ -10,7 +10,12 @@
 // removed, partial downloads stay for the next run (unless the downloader refused
 // their bytes and removed them), and the error leaves unchanged.
 // The journal file stays in either case: the caller removes it once its own last step
-// (the client's configuration files) is done too.
+// (the client's configuration files) is done too. Before it creates a file that is not
+// the client's (an archive, a partial download, a temporary name), the pipeline names it
+// in that journal, so that the run that finishes in outDir removes it.
+//
+// A finished file is flushed to stable storage before it is renamed into place, its
+// folder after the rename, and only then is it listed in the journal (engine/fs.h).
 //
 // Nothing is written through a symbolic link at a file's own name (a produced file, a
 // partial download, a downloaded archive): such a link is replaced or removed first.

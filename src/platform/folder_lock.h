@@ -7,8 +7,11 @@
 // a lock that is taken for held; only its empty file stays, and the next run reuses it.
 // The folder must exist. Failures throw std::runtime_error:
 //   "output folder " + folder + " is in use by another run"   another process holds it;
-//   "cannot lock output folder " + folder                     the file cannot be created
-//                                                              or locked for another reason.
+//   "cannot lock output folder " + folder + ": " + cause       the file cannot be created
+//                                                              or locked for another reason;
+// the cause names what stands in the file's place, ".zth-lock is a folder (remove it)",
+// ".zth-lock is a link (remove it)", or else is the system's text for the error (e.g.
+// "Read-only file system", "No such file or directory").
 // The destructor removes the lock file while it still holds the lock, then releases it,
 // so that a finished folder holds the client alone. A run that opened the file just
 // before it was removed notices that its locked file is no longer the one named

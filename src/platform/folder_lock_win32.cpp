@@ -45,6 +45,41 @@ bool still_named(HANDLE file) {
   return !info.DeletePending && info.NumberOfLinks > 0;
 }
 
+// The system's text for a Win32 error code, in UTF-8, without its final period and
+// line end.
+std::string system_text(DWORD error) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring wide(buffer != nullptr ? buffer : L"", length);
+  if (buffer != nullptr) ::LocalFree(buffer);
+  while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L' ' ||
+                           wide.back() == L'.')) {
+    wide.pop_back();
+  }
+  if (wide.empty()) return "error " + std::to_string(error);
+  const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(size), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size,
+                        nullptr, nullptr);
+  return text;
+}
+
+// Why the lock file could not be opened or locked (error: the failed call's code), in
+// words that tell the user what to remove or change: what stands in its place, or the
+// system's own text (a read-only medium, a folder that does not exist, ...).
+std::string cause(const std::wstring& native, DWORD error) {
+  const DWORD attributes = ::GetFileAttributesW(native.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    const std::string name = kFolderLockName;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return name + " is a link (remove it)";
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return name + " is a folder (remove it)";
+  }
+  return system_text(error);
+}
+
 }  // namespace
 
 FolderLock::FolderLock(const std::string& folder) : path_(folder + "/" + kFolderLockName) {
@@ -52,6 +87,7 @@ FolderLock::FolderLock(const std::string& folder) : path_(folder + "/" + kFolder
   const auto in_use = [&] {
     return std::runtime_error("output folder " + folder + " is in use by another run");
   };
+  DWORD error = ERROR_SUCCESS;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     // Every run opens the file with full sharing, so that the others can try the lock;
     // DELETE access lets the holder remove it through its own handle at the end.
@@ -59,7 +95,7 @@ FolderLock::FolderLock(const std::string& folder) : path_(folder + "/" + kFolder
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-      const DWORD error = ::GetLastError();
+      error = ::GetLastError();
       // A file marked for removal cannot be opened until its holder closes it.
       if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) break;
       ::Sleep(kPauseMs);
@@ -67,7 +103,7 @@ FolderLock::FolderLock(const std::string& folder) : path_(folder + "/" + kFolder
     }
     OVERLAPPED at = {};
     if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
-      const DWORD error = ::GetLastError();
+      error = ::GetLastError();
       ::CloseHandle(file);
       if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) throw in_use();
       break;
@@ -76,9 +112,10 @@ FolderLock::FolderLock(const std::string& folder) : path_(folder + "/" + kFolder
       handle_ = reinterpret_cast<std::intptr_t>(file);
       return;
     }
+    error = ERROR_SHARING_VIOLATION;  // the file went while we locked it, every time
     release(file);
   }
-  throw std::runtime_error("cannot lock output folder " + folder);
+  throw std::runtime_error("cannot lock output folder " + folder + ": " + cause(native, error));
 }
 
 FolderLock::~FolderLock() {

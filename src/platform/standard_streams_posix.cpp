@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,9 @@ void ensure_standard_streams() {
       ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     }
   }
+  // A write to a pipe or terminal that is gone fails with EPIPE instead of ending the
+  // process without a word; the run goes on and reports on standard error.
+  ::signal(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace zenthra

@@ -1,5 +1,6 @@
 #include "state/journal.h"
 
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,8 @@
 #include "engine/fs.h"
 #include "engine/plan_fingerprint.h"
 #include "engine/text.h"
+#include "platform/c_file.h"
+#include "platform/file_sync.h"
 #include "platform/native_path.h"
 
 namespace zenthra {
@@ -23,13 +26,45 @@ std::string journal_path(const std::string& outDir) {
   return outDir + kJournalName;
 }
 
+constexpr std::string_view kTemporaryKey = "temp";
+
+// A temporary name as the program writes it: relative to the output folder and inside
+// it. Anything else in a journal (an absolute path, "..", a drive) is not ours and is
+// never removed.
+bool is_inside_name(std::string_view name) {
+  if (name.empty() || name.front() == '/' || name.front() == '\\') return false;
+  if (name.find(':') != std::string_view::npos) return false;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = name.size();
+    if (name.substr(start, end - start) == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+// Appends one line to the journal file, flushed to stable storage when durable is set;
+// false when any of that fails. Never through a link at the journal's name (open_c_file).
+bool append_line(const std::string& path, const std::string& line, bool durable) {
+  std::FILE* file = open_c_file(path, "ab");
+  if (file == nullptr) return false;
+  const std::string text = line + "\n";
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() &&
+                       (!durable || flush_c_file(file, path));
+  return std::fclose(file) == 0 && written;
+}
+
 // Applies the text after the "#zth " prefix of one header line; marks the key as seen.
-void read_header(std::string_view rest, RunIdentity& identity, bool seen[4]) {
+void read_header(std::string_view rest, ResumeJournal& journal, bool seen[4]) {
   const std::size_t eq = rest.find('=');
   if (eq == std::string_view::npos) return;
   const std::string_view key = rest.substr(0, eq);
   const std::string value(rest.substr(eq + 1));
-  if (key == "region") {
+  RunIdentity& identity = journal.identity;
+  if (key == kTemporaryKey) {
+    if (is_inside_name(value)) journal.temporaries.insert(value);
+  } else if (key == "region") {
     identity.region = value;
     seen[0] = true;
   } else if (key == "manifest") {
@@ -64,7 +99,7 @@ ResumeJournal load_journal(const std::string& outDir) {
   for_each_line(text, [&](std::string_view line) {
     if (line.empty()) return;
     if (line.substr(0, kHeaderPrefix.size()) == kHeaderPrefix) {
-      read_header(line.substr(kHeaderPrefix.size()), journal.identity, seen);
+      read_header(line.substr(kHeaderPrefix.size()), journal, seen);
     } else {
       journal.completed.emplace(line);
     }
@@ -97,9 +132,15 @@ bool journal_download_complete(const ResumeJournal& journal, const Artifact& art
 
 void journal_record(ResumeJournal& journal, const std::string& artifactPath) {
   if (!journal.completed.insert(artifactPath).second) return;
-  std::ofstream out(to_native_path(journal.path), std::ios::binary | std::ios::app);
-  if (!out) return;
-  out << artifactPath << '\n';
+  append_line(journal.path, artifactPath, true);
+}
+
+void journal_note_temporary(ResumeJournal& journal, const std::string& name) {
+  if (!journal.valid || !is_inside_name(name) || !journal.temporaries.insert(name).second) return;
+  // Not flushed: one flush per file more would double the cost of a plan of small files,
+  // and a name that a power cut loses leaves at most a partial file, never a wrong one.
+  append_line(journal.path, std::string(kHeaderPrefix) + std::string(kTemporaryKey) + "=" + name,
+              false);
 }
 
 void write_journal_header(ResumeJournal& journal) {
@@ -115,7 +156,10 @@ void write_journal_header(ResumeJournal& journal) {
   out.flush();
   // Closing explicitly too, so that a full disk is reported here rather than lost.
   if (out) out.close();
-  if (!out) throw std::runtime_error("cannot write resume journal " + journal.path);
+  if (!out || !flush_file_at(journal.path)) {
+    throw std::runtime_error("cannot write resume journal " + journal.path);
+  }
+  flush_folder(folder);
   journal.valid = true;
 }
 
@@ -132,23 +176,51 @@ std::vector<std::string> stale_state_paths(const Recipe& plan, const std::string
   return paths;
 }
 
-void discard_stale_state(const std::string& outDir, const std::vector<std::string>& paths) {
+namespace {
+
+// Removes each path (missing counts as removed), attempting all; throws the discard
+// message naming the first that stayed.
+void remove_all_of(const std::vector<std::string>& paths) {
   std::size_t failed = 0;
   std::string first;
-  const auto attempt = [&](const std::string& path) {
+  for (const std::string& path : paths) {
     try {
       remove(path);
     } catch (const std::exception&) {
       if (failed++ == 0) first = path;
     }
-  };
-  attempt(journal_path(outDir));
-  for (const std::string& path : paths) attempt(path);
+  }
   if (failed != 0) {
     throw std::runtime_error("cannot discard stale download state (" + std::to_string(failed) +
                              " file(s), first: " + first +
                              "); remove it by hand or choose a different output directory");
   }
+}
+
+std::vector<std::string> temporary_paths(const ResumeJournal& journal, const std::string& outDir) {
+  std::vector<std::string> paths;
+  for (const std::string& name : journal.temporaries) paths.push_back(outDir + "/" + name);
+  return paths;
+}
+
+}  // namespace
+
+void discard_stale_state(const std::string& outDir, const std::vector<std::string>& paths) {
+  // The names the old journal holds are read before it goes: whatever command made them.
+  const std::vector<std::string> named = temporary_paths(load_journal(outDir), outDir);
+  std::vector<std::string> all = {journal_path(outDir)};
+  all.insert(all.end(), paths.begin(), paths.end());
+  all.insert(all.end(), named.begin(), named.end());
+  remove_all_of(all);
+}
+
+void finish_journal(const ResumeJournal& journal, const std::string& outDir) {
+  std::vector<std::string> paths = temporary_paths(journal, outDir);
+  for (const std::string& path : temporary_paths(load_journal(outDir), outDir)) {
+    paths.push_back(path);
+  }
+  remove_all_of(paths);
+  remove_all_of({journal_path(outDir)});
 }
 
 }  // namespace zenthra

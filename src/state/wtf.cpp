@@ -17,15 +17,18 @@ void write_wtf_files(const std::string& outDir, const std::string& realmlist,
                               "SET gxMaximize \"0\"\n"
                               "SET gxResolution \"" +
                               std::to_string(width) + "x" + std::to_string(height) + "\"\n";
-  write_file(wtfDir + "/RunOnce.wtf", runOnce);
+  write_file(outDir + "/" + wtf_file_paths(locale)[0], runOnce);
 
   // The tag becomes a folder name, so only four letters are let through.
   if (!is_locale_tag(locale)) {
     throw std::runtime_error("invalid locale for realmlist path: " + locale);
   }
-  const std::string localeDir = outDir + "/Data/" + locale;
-  create_directories(localeDir);
-  write_file(localeDir + "/realmlist.wtf", "set realmlist \"" + realmlist + "\"\n");
+  create_directories(outDir + "/Data/" + locale);
+  write_file(outDir + "/" + wtf_file_paths(locale)[1], "set realmlist \"" + realmlist + "\"\n");
+}
+
+std::vector<std::string> wtf_file_paths(const std::string& locale) {
+  return {"WTF/RunOnce.wtf", "Data/" + locale + "/realmlist.wtf"};
 }
 
 }  // namespace zenthra

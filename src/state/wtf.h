@@ -12,15 +12,20 @@
 // locale (RunOnce.wtf stays, no Data folder is made). Other files are never read or
 // touched. Folder and write failures raise the errors of engine/fs.h.
 //
+// wtf_file_paths(locale) names the two files relative to outDir, RunOnce.wtf first (the
+// locale unchecked), for a caller that must know what write_wtf_files creates.
+//
 // Source: wtf.cpp. Test: tests/state/wtf_test.cpp.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zenthra {
 
 void write_wtf_files(const std::string& outDir, const std::string& realmlist,
                      const std::string& locale, std::int32_t width, std::int32_t height);
+std::vector<std::string> wtf_file_paths(const std::string& locale);
 
 }  // namespace zenthra

@@ -2,6 +2,9 @@
 // synthetic recipes) run as a user would, against a fake CDN on loopback.
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -477,6 +480,127 @@ TEST_F(Rebuild, SecondRunOnTheSameFolderStopsAtOnce) {
   ASSERT_EQ(r.exitCode, 0) << r.output;
   EXPECT_NE(r.output.find("Done.\n"), std::string::npos);
   using namespace synthetic;
+  expect_tree(out(), client_tree(synthetic_->v434, "EU", neutral_with({kEnUS, kCineEnUS}), "enUS"));
+}
+
+// A finished tree holds only the client, whichever command left things in the folder:
+// a run killed in the middle of a download, then a different command that finishes
+// there. The killed run's partial files, kept archives and temporary names all go.
+TEST_F(Rebuild, FinishingRunRemovesWhatAnotherCommandLeftBehind) {
+  using namespace synthetic;
+  const std::string tree548 = "/wow-pod-retail/EU/15890.direct/";
+  struct Case {
+    std::string name;
+    std::vector<std::string> first;  // killed once `waitFor` (below the folder) grows
+    std::string slowPath, waitFor;
+    std::string planted;              // made by hand after the kill: a write cut short
+    std::vector<std::string> second;  // finishes
+    Tree expected;
+    Tree mayStay;  // finished client files of the first command
+  };
+  const Tree client434 =
+      client_tree(synthetic_->v434, "EU", neutral_with({kEnUS, kCineEnUS}), "enUS");
+  const std::vector<Case> cases = {
+      {"deDE then enUS",
+       {"client", "4.3.4", "--locale", "deDE", "--yes"},
+       kTree434 + kDeDE,
+       kDeDE + ".part",
+       "",
+       {"client", "4.3.4", "--yes"},
+       client434,
+       {}},
+      {"5.4.8 then 4.3.4",
+       {"client", "5.4.8", "--yes"},
+       tree548 + "Updates/wow-0-18414-Win-final.MPQ",
+       "wow-0-18414-Win-final.MPQ",
+       "",
+       {"client", "4.3.4", "--yes"},
+       client434,
+       {}},
+      {"client killed at WoW.mfil then data",
+       {"client", "4.3.4", "--yes"},
+       kTree434 + kEnUS,
+       kEnUS + ".part",
+       "WoW.mfil.part",
+       {"data", "4.3.4", "--no-cinematics", "--yes"},
+       data_tree(neutral_with({})),
+       client434},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = work_.file("case-" + std::to_string(&c - cases.data()));
+    cdn_->slow(c.slowPath, 40000);
+    {
+      std::vector<std::string> args = c.first;
+      args.push_back(folder);
+      RunningProcess p(kProgram, args, {"ZENTHRA_TEST_RECIPES=" + recipes_});
+      const bool grew = wait_for_size(folder + "/" + c.waitFor, 0);
+      p.kill();
+      ASSERT_TRUE(grew) << p.wait().output;
+    }
+    cdn_->slow(c.slowPath, 0);
+    if (!c.planted.empty()) spit(fs::path(folder) / c.planted, "cut short");
+    std::vector<std::string> args = c.second;
+    args.push_back(folder);
+    const ProcessResult r = run(args);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    Tree actual = read_tree(folder);
+    for (const auto& [name, bytes] : c.mayStay) {
+      auto it = actual.find(name);
+      if (it != actual.end() && !c.expected.count(name) && it->second == bytes) actual.erase(it);
+    }
+    const TempDir check;
+    for (const auto& [name, bytes] : actual) spit(check.path() / name, bytes);
+    expect_tree(check.path(), c.expected);
+  }
+}
+
+// Standard output on a pipe that nobody reads any more (`zenthra ... | head -c 0`): the
+// run goes on, and a failure still ends with its error line, on standard error.
+TEST_F(Rebuild, ClosedStandardOutputNeitherStopsTheRunNorSilencesItsError) {
+  // The program with standard output on a pipe whose reader is gone, and standard error
+  // collected; the exit code, or -1 when a signal ended it.
+  const auto run_closed = [&](std::vector<std::string> args, std::string& errors) {
+    int outPipe[2], errPipe[2];
+    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return -2;
+    close(outPipe[0]);  // no reader, from the start
+    const std::string env = "ZENTHRA_TEST_RECIPES=" + recipes_;
+    const pid_t pid = fork();
+    if (pid == 0) {
+      signal(SIGPIPE, SIG_DFL);  // as a shell starts a command
+      dup2(outPipe[1], 1);
+      dup2(errPipe[1], 2);
+      close(errPipe[0]);
+      putenv(const_cast<char*>(env.c_str()));
+      std::vector<char*> argv = {const_cast<char*>(kProgram.c_str())};
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(kProgram.c_str(), argv.data());
+      _exit(127);
+    }
+    close(outPipe[1]);
+    close(errPipe[1]);
+    char buffer[4096];
+    for (ssize_t n; (n = read(errPipe[0], buffer, sizeof buffer)) > 0;) errors.append(buffer, n);
+    close(errPipe[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  using namespace synthetic;
+  const fs::path served = server_.path() / kTree434.substr(1) / kEnUS;
+  const std::string good = slurp(served);
+  fs::remove(served);
+  std::string errors;
+  EXPECT_EQ(run_closed({"client", "4.3.4", out(), "--yes"}, errors), 1);
+  EXPECT_EQ(error_line(errors).rfind("ERROR: ", 0), 0u) << errors;
+  EXPECT_TRUE(fs::exists(out() + "/.zth-journal"));  // the resume state stays
+  EXPECT_TRUE(fs::exists(out() + "/" + kNeutral[0]));
+
+  spit(served, good);
+  errors.clear();
+  EXPECT_EQ(run_closed({"client", "4.3.4", out(), "--yes"}, errors), 0);
+  EXPECT_EQ(errors, "");
   expect_tree(out(), client_tree(synthetic_->v434, "EU", neutral_with({kEnUS, kCineEnUS}), "enUS"));
 }
 

@@ -4,9 +4,11 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "engine/plan_fingerprint.h"
 #include "formats/md5.h"
+#include "platform/file_sync.h"
 #include "state/journal.h"
 #include "support/fake_cdn.h"
 #include "support/mpq_writer.h"
@@ -233,6 +235,72 @@ TEST_F(Pipeline, JournalSkipsFinishedDownloadsAndRecordsNewOnes) {
   journal_record(other, "Data/a");
   ASSERT_EQ(run(plan, {.torrent = nullptr, .journal = &other}), "");
   EXPECT_EQ(cdn_.requests().size(), 2u);
+}
+
+// What a power cut may keep: a file's bytes, its name and its journal line reach the
+// disk in any order unless they are flushed. For every file: its data is flushed under
+// the temporary name, then it is renamed into place, then its folder is flushed, and only
+// then does a flushed journal list it; the journal's last line is flushed too.
+TEST_F(Pipeline, FinishedFilesAreFlushedRenamedThenListed) {
+  spit(server_.path() / "a", std::string(3000, 'a'));
+  spit(server_.path() / "b", std::string(70000, 'b'));
+  Recipe plan;
+  plan.artifacts = {direct("Data/a", "/a", 3000), make_generated_artifact("Sub/g.txt", "", "gen"),
+                    direct("Data/deep/b", "/b", 70000)};
+  ResumeJournal journal;
+  journal.path = out() + "/.zth-journal";
+  journal.identity = {"EU", "m.mfil", plan_fingerprint(plan), ""};
+  write_journal_header(journal);
+
+  struct Event {
+    FlushEvent kind;
+    std::string path;
+    std::set<std::string> listed;  // the journal's finished paths at a flush of the journal
+  };
+  std::vector<Event> events;
+  set_flush_observer([&](FlushEvent kind, const std::string& path) {
+    Event e{kind, path, {}};
+    if (kind == FlushEvent::data && path == journal.path) e.listed = load_journal(out()).completed;
+    events.push_back(std::move(e));
+  });
+  const std::string error = run(plan, {.torrent = nullptr, .journal = &journal});
+  set_flush_observer(nullptr);
+  ASSERT_EQ(error, "") << output_;
+
+  const auto find = [&](std::size_t from, const auto& match) {
+    for (std::size_t i = from; i < events.size(); ++i) {
+      if (match(events[i])) return i;
+    }
+    return events.size();
+  };
+  for (const Artifact& a : plan.artifacts) {
+    const std::string dest = out() + "/" + a.path;
+    const std::size_t renamed =
+        find(0, [&](const Event& e) { return e.kind == FlushEvent::rename && e.path == dest; });
+    ASSERT_LT(renamed, events.size()) << a.path;
+    std::size_t flushed = events.size();
+    for (std::size_t i = 0; i < renamed; ++i) {
+      if (events[i].kind == FlushEvent::data && events[i].path == dest + ".part") flushed = i;
+    }
+    EXPECT_LT(flushed, renamed) << a.path << ": renamed before its data was flushed";
+    const std::size_t folder = find(renamed, [&](const Event& e) {
+      return e.kind == FlushEvent::folder && e.path == fs::path(dest).parent_path().string();
+    });
+    EXPECT_LT(folder, events.size()) << a.path << ": folder not flushed after the rename";
+    const std::size_t listed = find(0, [&](const Event& e) { return e.listed.count(a.path) != 0; });
+    if (a.kind == SourceKind::Direct) {
+      EXPECT_LT(listed, events.size()) << a.path << ": never listed in a flushed journal";
+      EXPECT_GT(listed, folder) << a.path << ": listed before it was in place";
+    } else {
+      EXPECT_EQ(listed, events.size()) << a.path;  // produced anew by every run
+    }
+  }
+  std::set<std::string> lastFlushed;
+  for (const Event& e : events) {
+    if (e.kind == FlushEvent::data && e.path == journal.path) lastFlushed = e.listed;
+  }
+  EXPECT_EQ(lastFlushed, load_journal(out()).completed);
+  EXPECT_EQ(lastFlushed, (std::set<std::string>{"Data/a", "Data/deep/b"}));
 }
 
 // Links planted at the places of produced files, of a partial download and of the

@@ -2,19 +2,24 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "support/error_of.h"
+#include "support/small_tmpfs.h"
 #include "support/temp_dir.h"
 
 namespace zenthra {
 namespace {
 
 using testing::error_of;
+using testing::SmallTmpfs;
 using testing::spit;
 using testing::TempDir;
 namespace fs = std::filesystem;
@@ -78,16 +83,46 @@ TEST(FolderLock, FileOfAKilledHolderIsReused) {
   EXPECT_FALSE(fs::exists(dir.file(".zth-lock")));
 }
 
-TEST(FolderLock, AFolderThatCannotHoldTheFileIsAnError) {
+// Each refusal names its cause, so that the user knows what to remove or change.
+TEST(FolderLock, AFolderThatCannotHoldTheFileIsAnErrorThatSaysWhy) {
   TempDir dir;
+  const std::string folder = dir.path().string();
   const std::string missing = dir.file("missing");
   EXPECT_EQ(error_of([&] { const FolderLock lock(missing); }),
-            "cannot lock output folder " + missing);
-  // A link under the lock's name is not followed to where it points.
-  fs::create_symlink(dir.file("elsewhere"), dir.path() / ".zth-lock");
-  EXPECT_EQ(error_of([&] { const FolderLock lock(dir.path().string()); }),
-            "cannot lock output folder " + dir.path().string());
+            "cannot lock output folder " + missing + ": No such file or directory");
+
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string cause;
+  };
+  const std::vector<Case> cases = {
+      // A link under the lock's name is not followed to where it points.
+      {"link", [&] { fs::create_symlink(dir.file("elsewhere"), dir.path() / ".zth-lock"); },
+       ".zth-lock is a link (remove it)"},
+      {"folder", [&] { fs::create_directories(dir.path() / ".zth-lock" / "inside"); },
+       ".zth-lock is a folder (remove it)"},
+  };
+  for (const Case& c : cases) {
+    c.make();
+    EXPECT_EQ(error_of([&] { const FolderLock lock(folder); }),
+              "cannot lock output folder " + folder + ": " + c.cause)
+        << c.what;
+    EXPECT_TRUE(fs::exists(fs::symlink_status(dir.path() / ".zth-lock"))) << c.what;  // untouched
+    fs::remove_all(dir.path() / ".zth-lock");
+  }
   EXPECT_FALSE(fs::exists(dir.file("elsewhere")));
+}
+
+TEST(FolderLock, ReadOnlyFileSystemIsNamed) {
+  SmallTmpfs volume(1 << 20);
+  if (!volume.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  const std::string folder = volume.path().string();
+  if (::mount("tmpfs", folder.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+    GTEST_SKIP() << "cannot remount read-only here";
+  }
+  EXPECT_EQ(error_of([&] { const FolderLock lock(folder); }),
+            "cannot lock output folder " + folder + ": Read-only file system");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -251,6 +252,99 @@ TEST(Journal, DiscardNamesTheJournalFirstWhenItCannotGo) {
                   "); remove it by hand or choose a different output "
                   "directory");
   }
+}
+
+// Temporary names: written before the file exists, loaded back among the completed
+// paths and identity lines in any order; names that would reach outside the folder are
+// never loaded (nor written); a journal of an older program, without them, loads as
+// before.
+TEST(Journal, TemporaryNamesRoundTripAndOnlyNamesInsideTheFolderLoad) {
+  TempDir dir;
+  const std::string out = out_dir(dir);
+  ResumeJournal j;
+  j.path = out + "/.zth-journal";
+  j.identity = kIdentity;
+  journal_note_temporary(j, "Data/x.MPQ.part");  // no header yet: not valid, not written
+  EXPECT_FALSE(journal_file_exists(out));
+  EXPECT_TRUE(j.temporaries.empty());
+  write_journal_header(j);
+  journal_note_temporary(j, "base-Win.MPQ");
+  journal_record(j, "Data/a.MPQ");
+  journal_note_temporary(j, "Data/x.MPQ.part");
+  journal_note_temporary(j, "base-Win.MPQ");  // once only
+  journal_note_temporary(j, "../outside");
+  EXPECT_EQ(load_journal(out), j);
+  EXPECT_EQ(j.temporaries, (std::set<std::string>{"Data/x.MPQ.part", "base-Win.MPQ"}));
+  EXPECT_EQ(slurp(dir.path() / ".zth-journal").find("outside"), std::string::npos);
+
+  spit(dir.path() / ".zth-journal",
+       slurp(dir.path() / ".zth-journal") +
+           "#zth temp=../up.part\n#zth temp=/abs.part\n#zth temp=C:\\x.part\n"
+           "#zth temp=a\\..\\..\\b.part\n#zth temp=\n#zth temp=Sub/./ok.part\r\n");
+  const ResumeJournal loaded = load_journal(out);
+  EXPECT_TRUE(loaded.valid);
+  EXPECT_EQ(loaded.temporaries,
+            (std::set<std::string>{"Data/x.MPQ.part", "Sub/./ok.part", "base-Win.MPQ"}));
+  EXPECT_EQ(loaded.completed, std::set<std::string>{"Data/a.MPQ"});
+
+  spit(dir.path() / ".zth-journal",
+       "#zth region=EU\n#zth manifest=m\n#zth recipe=r\n#zth torrent=\nData/a.MPQ\n");
+  const ResumeJournal older = load_journal(out);
+  EXPECT_TRUE(older.valid);
+  EXPECT_TRUE(older.temporaries.empty());
+  EXPECT_EQ(older.completed, std::set<std::string>{"Data/a.MPQ"});
+}
+
+// A new command's stale list comes from its own plan; what the old journal named goes
+// too, whichever command wrote it, and nothing it names outside the folder.
+TEST(Journal, DiscardRemovesTheTemporariesTheOldJournalNamed) {
+  TempDir dir, outside;
+  const std::string out = out_dir(dir);
+  std::filesystem::create_directories(dir.path() / "Data" / "deDE");
+  spit(dir.path() / "Data" / "deDE" / "locale-deDE.MPQ.part", "partial");
+  spit(dir.path() / "base-Win.MPQ", "archive of another version");
+  spit(dir.path() / "Data" / "enUS.part", "the new plan's own leftover");
+  spit(dir.path() / "keep.MPQ", "finished file");
+  spit(outside.path() / "victim.part", "not ours");
+  const std::string escape =
+      std::filesystem::relative(outside.path() / "victim.part", dir.path()).generic_string();
+  spit(dir.path() / ".zth-journal",
+       "#zth region=EU\n#zth manifest=m\n#zth recipe=old\n#zth torrent=\n"
+       "#zth temp=Data/deDE/locale-deDE.MPQ.part\n#zth temp=base-Win.MPQ\n#zth temp=" +
+           escape + "\n#zth temp=" + (outside.path() / "victim.part").string() + "\n");
+  discard_stale_state(out, {out + "/Data/enUS.part"});
+  EXPECT_FALSE(journal_file_exists(out));
+  for (const char* gone : {"Data/deDE/locale-deDE.MPQ.part", "base-Win.MPQ", "Data/enUS.part"}) {
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / gone)) << gone;
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "keep.MPQ"));
+  EXPECT_EQ(slurp(outside.path() / "victim.part"), "not ours");
+}
+
+// The finishing run removes what its journal names, then the journal; when something
+// cannot go, the journal stays so that the next run still knows the names.
+TEST(Journal, FinishRemovesTemporariesThenTheJournal) {
+  TempDir dir;
+  const std::string out = out_dir(dir);
+  ResumeJournal j;
+  j.path = out + "/.zth-journal";
+  j.identity = kIdentity;
+  write_journal_header(j);
+  journal_note_temporary(j, "WoW.mfil.part");
+  journal_note_temporary(j, "Data/x.part");
+  spit(dir.path() / "WoW.mfil.part", "half a pointer");
+  std::filesystem::create_directories(dir.path() / "Data" / "x.part" / "inside");
+  EXPECT_THROW(finish_journal(j, out), std::runtime_error);
+  EXPECT_TRUE(journal_file_exists(out));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "WoW.mfil.part"));
+
+  std::filesystem::remove_all(dir.path() / "Data" / "x.part");
+  // A name only the file holds (written by the run before this one) goes too.
+  spit(dir.path() / ".zth-journal", slurp(dir.path() / ".zth-journal") + "#zth temp=Data/y.part\n");
+  spit(dir.path() / "Data" / "y.part", "partial");
+  finish_journal(j, out);
+  EXPECT_FALSE(journal_file_exists(out));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "Data" / "y.part"));
 }
 
 }  // namespace

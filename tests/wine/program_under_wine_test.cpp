@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "support/fake_cdn.h"
 #include "support/recipe_file.h"
@@ -247,6 +248,44 @@ TEST_F(ProgramUnderWine, FreeSpaceIsMeasuredOnTheOutputFoldersDrive) {
 
 // Refused output folders and options: one "ERROR:" line, the documented exit code, no
 // crash, and nothing written outside the output folder.
+// The folder lock between two Windows processes: a second run on the folder stops at
+// once with the lock's message and touches nothing; the first finishes the tree. A
+// folder in the lock file's place is named as the cause.
+TEST_F(ProgramUnderWine, SecondRunOnTheSameFolderStopsAtOnce) {
+  const std::string out = wine_path(work_.path() / "out");
+  cdn_->slow("/wow-pod-retail/EU/15890.direct/" + synthetic::kNeutral[0], 10000);  // 20 s
+  const std::unique_ptr<RunningProcess> first = start_under_wine(
+      windows_program("zenthra_testbuild"), {"data", "5.4.8", "--no-cinematics", "--yes", out},
+      {"ZENTHRA_TEST_RECIPES=" + wine_path(recipes_)});
+  const fs::path part = work_.path() / "out" / (synthetic::kNeutral[0] + ".part");
+  bool started = false;
+  for (int i = 0; i < 1200 && !started; ++i) {  // up to a minute for Wine to start
+    std::error_code ec;
+    started = fs::file_size(part, ec) > 0 && !ec;
+    if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ProcessResult second = data_run(out);
+  ProcessResult done = first->wait(std::chrono::seconds(300));
+  std::erase(done.output, '\r');
+  ASSERT_TRUE(started) << done.output;
+  EXPECT_EQ(second.exitCode, 1) << second.output;
+  EXPECT_NE(second.output.find("ERROR: output folder " + out + " is in use by another run\n"),
+            std::string::npos)
+      << second.output;
+  EXPECT_EQ(second.output.find("Downloading"), std::string::npos) << second.output;
+  ASSERT_EQ(done.exitCode, 0) << done.output;
+  expect_same_tree(read_tree(work_.path() / "out"), data_tree());
+
+  const fs::path other = work_.path() / "other";
+  fs::create_directories(other / ".zth-lock" / "inside");
+  const ProcessResult refused = data_run(wine_path(other));
+  EXPECT_EQ(refused.exitCode, 1) << refused.output;
+  EXPECT_NE(refused.output.find("ERROR: cannot lock output folder " + wine_path(other) +
+                                ": .zth-lock is a folder (remove it)\n"),
+            std::string::npos)
+      << refused.output;
+}
+
 TEST_F(ProgramUnderWine, BadInputIsRefusedWithOneLine) {
   struct Case {
     std::vector<std::string> args;

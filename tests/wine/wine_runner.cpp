@@ -28,14 +28,31 @@ std::string wine_path(const std::filesystem::path& linuxPath) {
   return s;
 }
 
+namespace {
+
+void add_wine_environment(std::vector<std::string>& env) {
+  env.push_back("WINEPREFIX=" + prefix().string());
+  env.push_back("WINEDEBUG=-all");
+  env.push_back("LANG=C.UTF-8");
+  env.push_back("LC_ALL=C.UTF-8");
+}
+
+}  // namespace
+
+std::unique_ptr<RunningProcess> start_under_wine(const std::string& program,
+                                                 const std::vector<std::string>& args,
+                                                 std::vector<std::string> extraEnv) {
+  std::vector<std::string> all = {program};
+  all.insert(all.end(), args.begin(), args.end());
+  add_wine_environment(extraEnv);
+  return std::make_unique<RunningProcess>(kWine, all, extraEnv);
+}
+
 ProcessResult run_under_wine(const std::string& program, const std::vector<std::string>& args,
                              ProcessOptions options) {
   std::vector<std::string> all = {program};
   all.insert(all.end(), args.begin(), args.end());
-  options.extraEnv.push_back("WINEPREFIX=" + prefix().string());
-  options.extraEnv.push_back("WINEDEBUG=-all");
-  options.extraEnv.push_back("LANG=C.UTF-8");
-  options.extraEnv.push_back("LC_ALL=C.UTF-8");
+  add_wine_environment(options.extraEnv);
   ProcessResult result = run_process(kWine, all, options);
   std::erase(result.output, '\r');
   return result;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,5 +31,11 @@ std::string wine_path(const std::filesystem::path& linuxPath);
 // locale (so that arguments reach the program as the Linux side spelt them).
 ProcessResult run_under_wine(const std::string& program, const std::vector<std::string>& args,
                              ProcessOptions options = {});
+
+// Starts a Windows program under Wine as run_under_wine does, for a test that acts while
+// it runs; its output keeps the "\r" of the Windows line ends.
+std::unique_ptr<RunningProcess> start_under_wine(const std::string& program,
+                                                 const std::vector<std::string>& args,
+                                                 std::vector<std::string> extraEnv = {});
 
 }  // namespace zenthra::testing

@@ -1,0 +1,44 @@
+// Flushing to stable storage: what makes a finished file survive a power cut.
+//
+// A file's bytes reach the disk some time after they were written, and a rename or a
+// journal line may reach it first (ext4 with data=writeback, NTFS): after a power cut a
+// file could stand under its final name, or be listed as finished, with wrong bytes.
+// So a finished file is flushed before it is renamed into place and before the journal
+// lists it, the folder is flushed after the rename, and the journal after each line.
+//
+// flush_c_file(file, path) writes the C library's buffer of an open file and asks the
+// system to put the file's data on stable storage (fsync; FlushFileBuffers on Windows).
+// flush_file_at(path) does the same for a file that is not open here: it opens it (never
+// through a link at its own name) for just that. flush_folder(path) puts a folder's
+// entries (a rename, a new file) on stable storage: fsync of the folder on POSIX; on
+// Windows, where NTFS journals its entries itself and a folder cannot be flushed that
+// way, it does nothing. Each returns false when the system refuses (an I/O error, a full
+// disk); a file system that cannot flush at all (EINVAL) counts as flushed.
+//
+// For tests, an observer set with set_flush_observer sees, in order, every flush (data,
+// with the file's path text; folder, with the folder's) and every rename into place
+// (rename, with the destination), which engine/fs.cpp reports through note_rename. The
+// observer runs on the caller's thread; null (the default) means none.
+//
+// Sources: file_sync_posix.cpp, file_sync_win32.cpp.
+// Test: tests/engine/pipeline_test.cpp (the order of flushes, renames and journal lines).
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace zenthra {
+
+bool flush_c_file(std::FILE* file, const std::string& path);
+bool flush_file_at(const std::string& path);
+bool flush_folder(const std::string& path);
+
+enum class FlushEvent { data, folder, rename };
+using FlushObserver = std::function<void(FlushEvent, const std::string& path)>;
+
+void set_flush_observer(FlushObserver observer);
+// Reports a finished rename to the observer (from engine/fs.cpp).
+void note_rename(const std::string& to);
+
+}  // namespace zenthra

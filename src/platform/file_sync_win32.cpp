@@ -1,0 +1,70 @@
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <io.h>
+#include <windows.h>
+
+#include <utility>
+
+#include "platform/file_sync.h"
+#include "platform/native_path.h"
+
+namespace zenthra {
+
+namespace {
+
+FlushObserver& observer() {
+  static FlushObserver instance;
+  return instance;
+}
+
+void notify(FlushEvent event, const std::string& path) {
+  if (observer()) observer()(event, path);
+}
+
+// ERROR_INVALID_FUNCTION: a volume or device that cannot flush.
+bool sync_handle(HANDLE handle) {
+  return ::FlushFileBuffers(handle) || ::GetLastError() == ERROR_INVALID_FUNCTION;
+}
+
+}  // namespace
+
+bool flush_c_file(std::FILE* file, const std::string& path) {
+  if (std::fflush(file) != 0) return false;
+  const intptr_t handle = ::_get_osfhandle(::_fileno(file));
+  if (handle == -1 || !sync_handle(reinterpret_cast<HANDLE>(handle))) return false;
+  notify(FlushEvent::data, path);
+  return true;
+}
+
+bool flush_file_at(const std::string& path) {
+  // FlushFileBuffers needs write access; the file is shared with whoever has it open.
+  // FILE_FLAG_OPEN_REPARSE_POINT: a link at the file's own name is opened, not followed.
+  const HANDLE file = ::CreateFileW(to_native_path(path).wstring().c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool flushed = sync_handle(file);
+  ::CloseHandle(file);
+  if (flushed) notify(FlushEvent::data, path);
+  return flushed;
+}
+
+bool flush_folder(const std::string& path) {
+  // NTFS journals its folder entries itself; there is no folder flush to ask for.
+  notify(FlushEvent::folder, path);
+  return true;
+}
+
+void set_flush_observer(FlushObserver fn) {
+  observer() = std::move(fn);
+}
+
+void note_rename(const std::string& to) {
+  notify(FlushEvent::rename, to);
+}
+
+}  // namespace zenthra
