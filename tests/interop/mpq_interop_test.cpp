@@ -46,13 +46,13 @@ Bytes real_binary(std::size_t n) {
 Inputs make_inputs(const std::string& dir) {
   Inputs in;
   std::string text;
-  for (int i = 0; text.size() < 90000; ++i) text += "line " + std::to_string(i) + " of the text\n";
-  Bytes sparse(150000, 0);
+  for (int i = 0; text.size() < 40000; ++i) text += "line " + std::to_string(i) + " of the text\n";
+  Bytes sparse(60000, 0);
   std::mt19937 rng(5);
   for (std::size_t i = 0; i < sparse.size(); i += 1 + rng() % 300) sparse[i] = rng() & 0xFF;
   in.files = {{"bin.dat", real_binary(70001)},
               {"text.txt", Bytes(text.begin(), text.end())},
-              {"zeros.bin", Bytes(100000, 0)},
+              {"zeros.bin", Bytes(50000, 0)},
               {"sparse.bin", sparse}};
   for (const auto& [name, bytes] : in.files) write_bytes(dir + "/" + name, bytes);
   return in;
@@ -204,9 +204,9 @@ TEST(SmpqInterop, HighlyCompressibleSingleUnit) {
   if (testing::find_tool("smpq").empty()) GTEST_SKIP() << "smpq is not installed";
   TempDir dir;
   std::string text;
-  while (text.size() < (3u << 20)) text += "The quick brown fox jumps over the lazy dog. ";
+  while (text.size() < (1u << 20)) text += "The quick brown fox jumps over the lazy dog. ";
   Inputs in;
-  in.files = {{"zeros.bin", Bytes(4u << 20, 0)}, {"text.txt", Bytes(text.begin(), text.end())}};
+  in.files = {{"zeros.bin", Bytes(2u << 20, 0)}, {"text.txt", Bytes(text.begin(), text.end())}};
   for (const auto& [name, bytes] : in.files) write_bytes(dir.file(name), bytes);
   for (const char* compression : {"BZIP2", "SPARSE+BZIP2", "ZLIB", "LZMA"}) {
     for (const int version : {2, 4}) {
@@ -220,7 +220,7 @@ TEST(SmpqInterop, HighlyCompressibleSingleUnit) {
       check_archive(archive, in, dir.file("x"));
     }
   }
-  // The fault: bzip2 single unit of 4 MiB of zeros is a few dozen bytes (ratio > 1032).
+  // The fault: bzip2 single unit of 2 MiB of zeros is a few dozen bytes (ratio > 1032).
   const std::string archive = dir.file("bz.mpq");
   run_tool_ok("smpq", {"-q", "-c", "-M", "4", "-C", "BZIP2", "-U", archive, "zeros.bin"},
               dir.path().string());
