@@ -30,7 +30,8 @@
 // read succeeds its reported size is reserved in full. A file that decodes to more
 // than the bound (bzip2, LZMA) is still read whole; the vector then grows.
 //
-// Source: mpq.cpp. Test: tests/formats/mpq_test.cpp. Benchmark: bench/mpq_bench.cpp.
+// Source: mpq.cpp. Test: tests/formats/mpq_test.cpp, tests/interop/mpq_interop_test.cpp.
+// Benchmark: bench/mpq_bench.cpp.
 #pragma once
 
 #include <cstdint>
