@@ -17,25 +17,33 @@ constexpr DWORD kOpenFlags = MPQ_OPEN_READ_ONLY;
 static_assert(kOpenFlags == 0x100);
 constexpr DWORD kReadBlock = 65536;
 // Deflate's largest expansion: a stored length-258 match per 2 bits gives at most
-// 1032 bytes out per byte in. The archives the program reads are zlib-compressed.
+// 1032 bytes out per byte in (bzip2 and LZMA can give more; the vector then grows).
 constexpr std::uint64_t kMaxExpansion = 1032;
 
-// How much of the reported size to reserve: no more than the file's stored bytes can
-// hold (StormLib refuses a file whose stored size exceeds the archive). Stored data is
-// read as it is stored; compressed data expands at most kMaxExpansion times with
-// deflate. Only the reservation is bounded: data that really decodes to more still
-// comes back whole, the vector then grows.
-std::size_t reservation(HANDLE file, DWORD reported) {
+struct Reservation {
+  std::size_t first = 0;    // reserved before the first read
+  bool singleUnit = false;  // compressed in one unit: all of it is decompressed by then
+};
+
+// How much of the reported size to reserve before reading: no more than the file's
+// stored bytes can hold (StormLib refuses a file whose stored size exceeds the
+// archive). Stored data is read as it is stored; compressed data is first given
+// kMaxExpansion times its stored size (deflate's largest expansion). A compressed
+// single-unit file is decompressed whole by StormLib on the first read, so after a
+// successful first read its size is reserved in full. Only the reservation is
+// bounded: data that really decodes to more still comes back whole.
+Reservation reservation(HANDLE file, DWORD reported) {
   DWORD stored = 0;
   DWORD flags = 0;
   if (!SFileGetFileInfo(file, SFileInfoCompressedSize, &stored, sizeof(stored), nullptr) ||
       !SFileGetFileInfo(file, SFileInfoFlags, &flags, sizeof(flags), nullptr)) {
-    return 0;
+    return {};
   }
-  const std::uint64_t bound = (flags & MPQ_FILE_COMPRESS_MASK) != 0
-                                  ? static_cast<std::uint64_t>(stored) * kMaxExpansion
-                                  : stored;
-  return static_cast<std::size_t>(std::min<std::uint64_t>(reported, bound));
+  const bool compressed = (flags & MPQ_FILE_COMPRESS_MASK) != 0;
+  const std::uint64_t bound =
+      compressed ? static_cast<std::uint64_t>(stored) * kMaxExpansion : stored;
+  return {static_cast<std::size_t>(std::min<std::uint64_t>(reported, bound)),
+          compressed && (flags & MPQ_FILE_SINGLE_UNIT) != 0 && (flags & MPQ_FILE_PATCH_FILE) == 0};
 }
 
 // Closes the file handle on every way out of mpq_read_file.
@@ -81,8 +89,13 @@ MpqArchive mpq_open(const std::string& path) {
 
 std::vector<std::uint8_t> mpq_read_file(MpqArchive& archive, const std::string& name) {
   HANDLE raw = nullptr;
-  if (!SFileOpenFileEx(archive.handle(), name.c_str(), SFILE_OPEN_FROM_MPQ, &raw) ||
-      raw == nullptr) {
+  const bool opened = SFileOpenFileEx(archive.handle(), name.c_str(), SFILE_OPEN_FROM_MPQ, &raw);
+  if (!opened || raw == nullptr) {
+    // A name that the archive holds but StormLib refuses to open (a damaged or
+    // unsupported entry) is told apart from an absent one.
+    if (!opened && SErrGetLastError() != ERROR_FILE_NOT_FOUND) {
+      throw std::runtime_error("cannot open file in MPQ: " + name);
+    }
     throw std::runtime_error("file not found in MPQ: " + name);
   }
   FileHandle file(raw);
@@ -92,13 +105,16 @@ std::vector<std::uint8_t> mpq_read_file(MpqArchive& archive, const std::string& 
   if (size == SFILE_INVALID_SIZE) throw std::runtime_error("SFileGetFileSize failed: " + name);
 
   std::vector<std::uint8_t> out;
-  if (size != 0) out.reserve(reservation(file.get(), size));
+  const Reservation plan = reservation(file.get(), size);
+  if (size != 0) out.reserve(plan.first);
   std::uint8_t buffer[kReadBlock];
   for (;;) {
     DWORD got = 0;
     const bool full = SFileReadFile(file.get(), buffer, kReadBlock, &got, nullptr);
     // The count is valid on failure too (the tail of the file comes with false).
     if (got > kReadBlock) got = kReadBlock;
+    // StormLib has now decompressed a single-unit file whole: its size is proven.
+    if (full && out.empty() && plan.singleUnit) out.reserve(size);
     out.insert(out.end(), buffer, buffer + got);
     if (!full) break;
   }

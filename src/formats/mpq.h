@@ -12,20 +12,26 @@
 // mpq_read_file(archive, name): the whole content of the file `name` (backslashes
 // between folders, as the archive stores names). An entry stored as a patch comes
 // back as its raw patch data (beginning with "PTCH"); no patch chain is applied.
-// Throws "file not found in MPQ: " + name when StormLib cannot open the file for any
-// reason, "SFileGetFileSize failed: " + name when the size query fails. A read error
-// part-way ends the read like the end of file does and the bytes read so far are
-// returned; the caller's digest or patch checks reject such a result. The archive
-// stays usable after any failure; no file handle outlives the call.
+// Throws "file not found in MPQ: " + name when the archive does not hold the name,
+// "cannot open file in MPQ: " + name when StormLib refuses to open it for any other
+// reason than ERROR_FILE_NOT_FOUND (a damaged or unsupported entry),
+// "SFileGetFileSize failed: " + name when the size query fails. A read error part-way
+// (damaged data, a compression StormLib cannot decode) ends the read like the end of
+// file does and the bytes read so far are returned; the caller's digest or patch
+// checks reject such a result. The archive stays usable after any failure; no file
+// handle outlives the call.
 //
 // The result is reserved once at the size StormLib reports, bounded by what the file's
 // stored bytes can hold, since a crafted archive can report any size: a stored file's
 // stored size (never more than the archive), and for a compressed file 1032 times its
 // compressed size (deflate's largest expansion). A patch entry reports its patched
-// size, which the bound also trims to what the raw patch can be. A file that decodes
-// to more than the bound is still read whole; only the reservation is smaller.
+// size, which the bound also trims to what the raw patch can be. A compressed
+// single-unit file is decompressed whole by StormLib on the first read, so once that
+// read succeeds its reported size is reserved in full. A file that decodes to more
+// than the bound (bzip2, LZMA) is still read whole; the vector then grows.
 //
-// Source: mpq.cpp. Test: tests/formats/mpq_test.cpp. Benchmark: bench/mpq_bench.cpp.
+// Source: mpq.cpp. Test: tests/formats/mpq_test.cpp, tests/interop/mpq_interop_test.cpp.
+// Benchmark: bench/mpq_bench.cpp.
 #pragma once
 
 #include <cstdint>

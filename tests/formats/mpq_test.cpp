@@ -91,12 +91,22 @@ TEST_F(MpqTest, PatchEntryComesBackAsRawPtch) {
   }
 }
 
-// StormLib takes the patched size through the zero-run decoding, so a stored-form
-// PTCH would get size 0 and read back empty; the writer refuses it.
-TEST_F(MpqTest, WriterRefusesStoredFormPatch) {
+// A PTCH whose BSDIFF40 block is stored as is (not zero-run encoded): StormLib once
+// gave such an entry the patched size 0 and read it back as 0 bytes.
+TEST_F(MpqTest, StoredFormPatchEntryComesBackWhole) {
   const Bytes stored = testing::encode_ptch(base, target, testing::PtchForm::Stored);
-  EXPECT_THROW(testing::write_mpq(dir.file("bad.MPQ"), {{"x", stored, true}}),
-               std::invalid_argument);
+  const std::string storedPath = dir.file("stored-form.MPQ");
+  testing::write_mpq(storedPath, {{"packed", stored, true}, {"plain", stored, false}});
+  MpqArchive archive = mpq_open(storedPath);
+  for (const char* name : {"packed", "plain"}) {
+    const Bytes raw = mpq_read_file(archive, name);
+    EXPECT_EQ(raw, stored) << name;
+    EXPECT_EQ(apply_ptch(base, raw), target) << name;
+    HANDLE file = nullptr;
+    ASSERT_TRUE(SFileOpenFileEx(archive.handle(), name, 0, &file));
+    EXPECT_EQ(SFileGetFileSize(file, nullptr), target.size()) << name;
+    SFileCloseFile(file);
+  }
 }
 
 TEST_F(MpqTest, MissingNamesAndArchives) {
@@ -213,6 +223,7 @@ TEST(MpqHostileTest, FuzzReproducersEndInTheReadersOwnErrors) {
       } catch (const std::runtime_error& e) {
         const std::string what = e.what();
         EXPECT_TRUE(what == "file not found in MPQ: " + name ||
+                    what == "cannot open file in MPQ: " + name ||
                     what == "SFileGetFileSize failed: " + name)
             << what;
       }

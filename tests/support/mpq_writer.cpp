@@ -35,19 +35,6 @@ class Archive {
   HANDLE h_;
 };
 
-// A PTCH container of type BSD0 whose patch data is stored as is (cbCompressed equal
-// to cbDecompressed).
-bool is_stored_form_ptch(const std::vector<std::uint8_t>& b) {
-  if (b.size() < 68 || std::memcmp(b.data(), "PTCH", 4) != 0 ||
-      std::memcmp(b.data() + 64, "BSD0", 4) != 0) {
-    return false;
-  }
-  const auto le32 = [&](std::size_t at) {
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-  };
-  return le32(4) >= 68 && le32(60) >= 12 && le32(4) - 68 == le32(60) - 12;
-}
-
 }  // namespace
 
 void write_mpq(const std::string& path, const std::vector<MpqEntry>& entries,
@@ -55,11 +42,6 @@ void write_mpq(const std::string& path, const std::vector<MpqEntry>& entries,
   if (options.formatVersion < 1 || options.formatVersion > 4) {
     throw std::invalid_argument("write_mpq: no MPQ format version " +
                                 std::to_string(options.formatVersion));
-  }
-  for (const MpqEntry& e : entries) {
-    if (is_stored_form_ptch(e.bytes)) {
-      throw std::invalid_argument("write_mpq: StormLib cannot store a stored-form PTCH: " + e.name);
-    }
   }
   std::error_code ignored;
   std::filesystem::remove(path, ignored);

@@ -5,10 +5,8 @@
 // stored as a patch entry (MPQ_FILE_PATCH_FILE, with its patch-info block): in the
 // archive opened alone, reading that entry yields the raw PTCH bytes, while
 // SFileGetFileSize reports the patched file's size, which StormLib takes from the
-// BSDIFF40 newSize. StormLib finds that size only through the zero-run decoding, so
-// patch entries must be in the zero-run form (ptch_encoder.h, PtchForm::ZeroRun); a
-// stored-form PTCH would get size 0 and read back empty, and write_mpq refuses it
-// with std::invalid_argument. Compressed and stored entries both work, each optionally
+// BSDIFF40 newSize, in the stored and in the zero-run form (ptch_encoder.h).
+// Compressed and stored entries both work, each optionally
 // encrypted (with or without the key adjusted by the file's position) and with sector
 // checksums; the archive can be of any format version from 1 to 4.
 //
