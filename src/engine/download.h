@@ -88,7 +88,7 @@ struct ProgressState {
 };
 
 // Why a transfer's body was refused (its bytes can never be the file).
-enum class Refusal { None, Encoded, TooLong };
+enum class Refusal : std::int32_t { None = 0, Encoded = 1, TooLong = 2 };
 
 // The destination of one download_file call (libcurl's body and header callback data):
 // received bytes wait in `pending` (whose capacity is the block size) and are written

@@ -24,6 +24,7 @@
 // Test: tests/engine/pipeline_test.cpp (the order of flushes, renames and journal lines).
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -34,7 +35,7 @@ bool flush_c_file(std::FILE* file, const std::string& path);
 bool flush_file_at(const std::string& path);
 bool flush_folder(const std::string& path);
 
-enum class FlushEvent { data, folder, rename };
+enum class FlushEvent : std::int32_t { data = 0, folder = 1, rename = 2 };
 using FlushObserver = std::function<void(FlushEvent, const std::string& path)>;
 
 void set_flush_observer(FlushObserver observer);

@@ -19,9 +19,9 @@
 
 namespace zenthra::testing {
 
-enum class PtchForm {
-  Stored,   // the BSDIFF40 block as is (cbCompressed == cbDecompressed)
-  ZeroRun,  // 4 size bytes, then the zero-run encoded block
+enum class PtchForm : std::int32_t {
+  Stored = 0,   // the BSDIFF40 block as is (cbCompressed == cbDecompressed)
+  ZeroRun = 1,  // 4 size bytes, then the zero-run encoded block
 };
 
 struct PtchControl {
