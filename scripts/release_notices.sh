@@ -50,11 +50,10 @@ row "bzip2 $(sed -n 's/^#define BZ_VERSION *"\([^,"]*\).*/\1/p' "$storm/src/bzip
 row "MinGW-w64 runtime $(debian_version mingw-w64-x86-64-dev)" "start-up code, C helpers, threads"
 cat <<EOF
 
-The GCC runtime libraries (libgcc and libstdc++ of Debian's gcc-mingw-w64-x86-64-posix-runtime
-$(debian_version gcc-mingw-w64-x86-64-posix-runtime)))
-are linked in too. They are under the GPL version 3 with the GCC Runtime Library
-Exception 3.1, which lets a program compiled with GCC carry them under the program's own
-terms; they need no notice.
+The GCC runtime libraries, libgcc and libstdc++ (Debian's gcc-mingw-w64-x86-64-posix-runtime
+$(debian_version gcc-mingw-w64-x86-64-posix-runtime)), are linked in too. They are under the
+GPL version 3 with the GCC Runtime Library Exception 3.1, which lets a program compiled
+with GCC carry them under the program's own terms; they need no notice.
 EOF
 
 section "libcurl $curl_version (https://curl.se/), file COPYING of $curl_tar"
@@ -91,8 +90,7 @@ EOF
 # The copyright file is in Debian's machine-readable format: paragraphs with "Files:"
 # say where their licence applies; stand-alone "License:" paragraphs hold texts named by
 # short name. Kept: the general stanza ("Files: *"), the crt and winpthreads stanzas (not
-# those of the winpthreads tests), and
-# the stand-alone licences they name.
+# those of the winpthreads tests), and the stand-alone licences they name.
 awk '
   BEGIN { RS = ""; ORS = "\n\n" }
   { para[NR] = $0 }
