@@ -60,9 +60,10 @@ check "the zip holds exactly zenthra.exe, README.txt, LICENSE.txt, THIRD-PARTY-N
   " LICENSE.txt README.txt THIRD-PARTY-NOTICES.txt zenthra.exe "
 check "zenthra.exe is stripped (no symbol table)" \
   bash -c "! x86_64-w64-mingw32-objdump -t '$folder/zenthra.exe' | grep -q '\\.text'"
+# Each library has a section: its name, version and source on the line below a rule.
 for lib in libcurl libzip zlib StormLib bzip2 MinGW-w64; do
-  check "THIRD-PARTY-NOTICES.txt names $lib with its licence" \
-    grep -q "^$lib .*(.*" "$folder/THIRD-PARTY-NOTICES.txt"
+  check "THIRD-PARTY-NOTICES.txt has a section for $lib" \
+    bash -c "tr -d '\r' <'$folder/THIRD-PARTY-NOTICES.txt' | grep -A1 '^=====' | grep -q '^$lib'"
 done
 
 export WINEPREFIX=${WINEPREFIX:-$work/wineprefix} WINEDEBUG=-all
@@ -82,10 +83,8 @@ check "a bad argument: the usage text" grep -qxF "$usage_line" "$work/bad.txt"
 # holds the temporary folder), but not the output folder: the run may add nothing there.
 state() {
   (cd "$folder" && find . -path ./out -prune -o -print | sort)
-  (cd "$WINEPREFIX/drive_c" && find . -newer "$work/stamp" -print | sort)
+  (cd "$WINEPREFIX/drive_c" && find . | sort)
 }
-touch "$work/stamp"
-sleep 1
 before=$(state)
 status=0
 (cd "$folder" && unshare -n "$wine" zenthra.exe client 5.4.8 --yes out </dev/null \
@@ -96,7 +95,9 @@ sed 's/^/  | /' "$work/run.txt"
 check "no network: exit 1 (was $status)" test "$status" -eq 1
 check "no network: exactly one ERROR line" test "$(grep -c '^ERROR: ' "$work/run.txt")" -eq 1
 check "no network: the ERROR line is the last line" bash -c "tail -n1 '$work/run.txt' | grep -q '^ERROR: '"
-check "no network: nothing created outside the output folder" test "$(state)" = "$before"
+after=$(state)
+check "no network: nothing created outside the output folder" test "$after" = "$before"
+[ "$after" = "$before" ] || diff <(echo "$before") <(echo "$after") | sed 's/^/  /' || true
 
 if ((debian)); then
   echo "== Debian package, in a minimal Debian 12"
@@ -123,7 +124,7 @@ if ((debian)); then
   check "apt-get install ./${deb##*/}" \
     in_chroot sh -c "cd /tmp && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ./${deb##*/} >>/tmp/apt.log 2>&1"
   check "its dependencies came along (libcurl4, libzip4)" \
-    in_chroot dpkg -s libcurl4 libzip4 >/dev/null
+    in_chroot sh -c 'dpkg -s libcurl4 libzip4 >/dev/null'
   check "/usr/share/doc/zenthra/copyright is in Debian's format" \
     grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
     "$chroot/usr/share/doc/zenthra/copyright"
@@ -131,7 +132,7 @@ if ((debian)); then
   in_chroot zenthra --bogus >"$work/deb.txt" 2>&1 </dev/null || status=$?
   check "zenthra --bogus: exit 2 (was $status)" test "$status" -eq 2
   check "zenthra --bogus: the usage text" grep -qxF "$usage_line" "$work/deb.txt"
-  if ((failures)); then cat "$chroot/tmp/apt.log" "$work/deb.txt"; fi
+  if ((failures)); then cat "$chroot/tmp/apt.log" "$work/apt.log" "$work/deb.txt"; fi
 fi
 
 if ((failures)); then
