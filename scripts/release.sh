@@ -70,7 +70,7 @@ map="-ffile-prefix-map=$root=. -ffile-prefix-map=$build=build"
 if [ -n "${ZENTHRA_RELEASE_WIN_DEPS:-}" ]; then
   mkdir -p "$build/win/deps"
   cp -a "$ZENTHRA_RELEASE_WIN_DEPS/prefix" "$build/win/deps/"
-  cp "$ZENTHRA_RELEASE_WIN_DEPS"/{curl,libzip,googletest}.done "$build/win/deps/"
+  cp "$ZENTHRA_RELEASE_WIN_DEPS"/*.done "$build/win/deps/"
 fi
 echo "== release: zenthra.exe"
 CFLAGS=$map CXXFLAGS=$map LDFLAGS=-Wl,--no-insert-timestamp \
