@@ -44,7 +44,7 @@ mkdir -p "$build/deps"
 
 for pair in "$curl_tar:$curl_sha" "$libzip_tar:$libzip_sha"; do
   file=${pair%%:*}
-  echo "${pair#*:}  $deps_dir/$file" | sha256sum --check --quiet - ||
+  echo "${pair#*:}  $deps_dir/$file" | sha256sum --check --status - 2>/dev/null ||
     { echo "windows.sh: $deps_dir/$file is missing or not the expected release" >&2; exit 1; }
 done
 
