@@ -1,13 +1,15 @@
 // One program run for the whole-rebuild benchmarks: its wall time, peak memory and exit
 // status, with its standard output discarded (POSIX: fork, exec, wait4).
 //
-// Used by rebuild_bench.cpp and wine_rebuild_bench.cpp.
+// Used by rebuild_bench.cpp and wine_rebuild_bench.cpp, which alternate their programs
+// round by round and report each one's median time and highest peak memory (Series).
 #pragma once
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -44,5 +46,31 @@ inline Outcome run(const std::vector<std::string>& argv, const std::vector<std::
   o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return o;
 }
+
+// The runs of one program over the rounds of a benchmark: the median time and the
+// highest peak memory.
+struct Series {
+  std::vector<Outcome> runs;
+
+  void add(const Outcome& o) { runs.push_back(o); }
+  bool failed() const {
+    for (const Outcome& o : runs)
+      if (o.status != 0) return true;
+    return runs.empty();
+  }
+  double median_seconds() const {
+    std::vector<double> t;
+    for (const Outcome& o : runs) t.push_back(o.seconds);
+    std::sort(t.begin(), t.end());
+    return t.empty()      ? 0
+           : t.size() % 2 ? t[t.size() / 2]
+                          : (t[t.size() / 2 - 1] + t[t.size() / 2]) / 2;
+  }
+  double peak_mib() const {
+    long peak = 0;
+    for (const Outcome& o : runs) peak = std::max(peak, o.peakKiB);
+    return double(peak) / 1024.0;
+  }
+};
 
 }  // namespace zenthra::bench

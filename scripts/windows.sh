@@ -6,7 +6,8 @@
 #
 # The folder (or ZENTHRA_DEPS_DIR) holds the release sources of libcurl and libzip
 # (named below, checked by SHA-256); they are built once, as static libraries, into
-# <build>/deps and reused from there. StormLib is the repository's own copy, zlib is
+# <build>/deps and reused from there, with curl.exe (the same release and options) as
+# the Wine benchmark's peer. StormLib is the repository's own copy, zlib is
 # Debian's libz-mingw-w64-dev, GoogleTest is Debian's googletest sources. Extra
 # arguments are CMake settings for both builds (e.g. -DZENTHRA_CDN_HOST=...).
 #
@@ -67,12 +68,25 @@ build_dep() {
   touch "$stamp"
 }
 
-build_dep curl "$deps_dir/$curl_tar" \
-  -DHTTP_ONLY=ON -DCURL_ENABLE_SSL=OFF -DBUILD_CURL_EXE=OFF -DBUILD_STATIC_LIBS=ON \
-  -DCURL_USE_LIBPSL=OFF -DUSE_LIBIDN2=OFF -DUSE_WIN32_IDN=OFF -DCURL_USE_LIBSSH2=OFF \
-  -DUSE_NGHTTP2=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DCURL_ZLIB=OFF \
-  -DBUILD_TESTING=OFF -DBUILD_EXAMPLES=OFF -DBUILD_LIBCURL_DOCS=OFF -DBUILD_MISC_DOCS=OFF \
-  -DENABLE_CURL_MANUAL=OFF -DCURL_USE_PKGCONFIG=OFF
+curl_options=(
+  -DHTTP_ONLY=ON -DCURL_ENABLE_SSL=OFF -DBUILD_STATIC_LIBS=ON
+  -DCURL_USE_LIBPSL=OFF -DUSE_LIBIDN2=OFF -DUSE_WIN32_IDN=OFF -DCURL_USE_LIBSSH2=OFF
+  -DUSE_NGHTTP2=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DCURL_ZLIB=OFF
+  -DBUILD_TESTING=OFF -DBUILD_EXAMPLES=OFF -DBUILD_LIBCURL_DOCS=OFF -DBUILD_MISC_DOCS=OFF
+  -DENABLE_CURL_MANUAL=OFF -DCURL_USE_PKGCONFIG=OFF)
+build_dep curl "$deps_dir/$curl_tar" -DBUILD_CURL_EXE=OFF "${curl_options[@]}"
+# curl.exe, the Wine benchmark's peer: the same release and options in a build of its
+# own (the library in the prefix stays the one above), only the tool kept.
+if [ ! -f "$build/deps/curl-exe.done" ]; then
+  echo "== windows: building curl.exe"
+  rm -rf "$build/deps/curl-exe-build"
+  cmake -S "$build/deps/curl-src" -B "$build/deps/curl-exe-build" -G Ninja -Wno-dev \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
+    -DBUILD_CURL_EXE=ON "${curl_options[@]}" >"$build/deps/curl-exe-configure.log"
+  cmake --build "$build/deps/curl-exe-build" --target curl >"$build/deps/curl-exe-build.log"
+  cp "$build/deps/curl-exe-build/src/curl.exe" "$build/deps/curl.exe"
+  touch "$build/deps/curl-exe.done"
+fi
 build_dep libzip "$deps_dir/$libzip_tar" \
   -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF -DENABLE_COMMONCRYPTO=OFF \
   -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_OPENSSL=OFF -DENABLE_WINDOWS_CRYPTO=OFF \

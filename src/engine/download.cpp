@@ -120,6 +120,10 @@ TransferResult transfer(const std::string& url, const std::string& dest, const c
     }
     CURL* h = easy.get();
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    // libcurl reads the socket into a 16 KiB buffer by default: one system call per 16 KiB,
+    // which costs most where calls are dear (Windows, and Wine above all). Size measured.
+    constexpr long kReceiveBufferBytes = 512L << 10;
+    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_data);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);

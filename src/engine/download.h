@@ -18,7 +18,10 @@
 //     for too many redirects); an HTTP status of 400 or more is a failure; the
 //     connection time-out is request.connectTimeout seconds; a transfer slower than
 //     request.lowSpeedLimit bytes per second for request.lowSpeedTime seconds (a
-//     server that stops sending) fails; libcurl's defaults apply to everything else.
+//     server that stops sending) fails; libcurl's receive buffer is 512 KiB
+//     (CURLOPT_BUFFERSIZE) rather than its 16 KiB default, since each read of the socket
+//     is a system call and those are dear on Windows (under Wine above all); libcurl's
+//     defaults apply to everything else.
 //     libcurl is not asked to decode content encodings.
 //   - The body is gathered in memory and written to dest in blocks of up to 1 MiB, and
 //     at least every 150 ms while data arrives, so that an interrupted run leaves nearly

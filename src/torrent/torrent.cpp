@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <stdexcept>
 #include <string>
 
-#include "engine/fs.h"
+#include "platform/native_path.h"
 #include "torrent/bencode.h"
 #include "torrent/sha1.h"
 #include "torrent/sha1_detail.h"
@@ -83,6 +85,34 @@ std::int64_t total_length(const Torrent& t) {
   return total;
 }
 
+// Reads a stream in blocks of kBlockBytes through one buffer and hands its bytes out in
+// parts of any size. The block is small enough to stay in the processor's cache between
+// being read and being hashed (measured on a 1 GiB file: bench/sha1_bench.cpp).
+class FileBlocks {
+ public:
+  explicit FileBlocks(std::ifstream& in) : in_(in), buffer_(kBlockBytes) {}
+
+  // The next at most `most` bytes of the stream; empty at its end.
+  std::span<const std::uint8_t> next(std::uint64_t most) {
+    if (at_ == end_) {
+      in_.read(reinterpret_cast<char*>(buffer_.data()), static_cast<std::streamsize>(kBlockBytes));
+      at_ = 0;
+      end_ = static_cast<std::size_t>(in_.gcount());
+    }
+    const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(most, end_ - at_));
+    const std::span<const std::uint8_t> part(buffer_.data() + at_, take);
+    at_ += take;
+    return part;
+  }
+
+ private:
+  static constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
+  std::ifstream& in_;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t at_ = 0;
+  std::size_t end_ = 0;
+};
+
 }  // namespace
 
 Torrent parse_torrent(std::span<const std::uint8_t> bytes) {
@@ -132,43 +162,61 @@ void verify_file_pieces(const Torrent& torrent, const std::string& relPath,
     throw std::runtime_error("verify_file_pieces: file not piece-aligned: " + relPath);
   }
 
-  const std::vector<std::uint8_t> bytes = read_file_bytes(diskPath);
-  if (entry->length < 0 || static_cast<std::uint64_t>(entry->length) != bytes.size()) {
-    throw std::runtime_error("verify_file_pieces: on-disk size mismatch for " + relPath);
+  // Opened as read_file_bytes opens a file, with its message.
+  std::ifstream in;
+  std::error_code ec;
+  const std::filesystem::path native = to_native_path(diskPath);
+  if (!std::filesystem::is_directory(native, ec)) in.open(native, std::ios::binary);
+  if (!in.is_open()) throw std::runtime_error("cannot open " + diskPath);
+  const auto sizeMismatch = [&] {
+    return std::runtime_error("verify_file_pieces: on-disk size mismatch for " + relPath);
+  };
+  // The size is known before any piece is hashed, so that a file of the wrong size
+  // reports that rather than a piece. A file whose size cannot be asked (a pipe) is
+  // measured by reading it, below.
+  in.seekg(0, std::ios::end);
+  const std::streamoff diskSize = in.tellg();
+  if (diskSize >= 0) {
+    in.seekg(0, std::ios::beg);
+  } else {
+    in.clear();
   }
+  if (entry->length < 0 || (diskSize >= 0 && diskSize != entry->length)) throw sizeMismatch();
 
   const std::uint64_t pieceLength = static_cast<std::uint64_t>(n);
-  const std::uint64_t size = bytes.size();
+  const std::uint64_t size = static_cast<std::uint64_t>(entry->length);
   const std::uint64_t count = size / pieceLength + (size % pieceLength != 0 ? 1 : 0);
   const std::uint64_t first = static_cast<std::uint64_t>(offset) / pieceLength;
   const std::uint64_t available = torrent.pieces.size() / 20;
+  FileBlocks blocks(in);
   for (std::uint64_t i = 0; i < count; ++i) {
     const std::uint64_t k = first + i;
     if (k >= available) {
       throw std::runtime_error("verify_file_pieces: piece index out of range for " + relPath);
     }
-    const std::uint64_t start = i * pieceLength;
-    const std::size_t have = static_cast<std::size_t>(std::min(pieceLength, size - start));
-    const std::span<const std::uint8_t> data(bytes.data() + start, have);
-    std::array<std::uint8_t, 20> digest;
-    if (have == pieceLength) {
-      digest = sha1_digest(data);
-    } else {
-      // The tail followed by zeros up to a full piece. A piece far longer than anything
-      // the torrent describes is refused rather than spending minutes on its zeros.
-      if (n > kMaxPaddedPieceLength && (n > kMaxPieceLength || n > total_length(torrent))) {
-        throw std::runtime_error("verify_file_pieces: invalid pieceLength for " + relPath);
-      }
-      sha1_detail::Sha1Stream stream;
-      stream.update(data);
-      stream.update_zeros(pieceLength - have);
-      digest = stream.finish();
+    const std::uint64_t have = std::min(pieceLength, size - i * pieceLength);
+    // A partial last piece is the tail followed by zeros up to a full piece. One far
+    // longer than anything the torrent describes is refused rather than spending
+    // minutes on its zeros.
+    if (have != pieceLength && n > kMaxPaddedPieceLength &&
+        (n > kMaxPieceLength || n > total_length(torrent))) {
+      throw std::runtime_error("verify_file_pieces: invalid pieceLength for " + relPath);
     }
+    sha1_detail::Sha1Stream stream;
+    for (std::uint64_t left = have; left > 0;) {
+      const std::span<const std::uint8_t> part = blocks.next(left);
+      if (part.empty()) throw sizeMismatch();  // the file ended early
+      stream.update(part);
+      left -= part.size();
+    }
+    stream.update_zeros(pieceLength - have);
+    const sha1_detail::Digest digest = stream.finish();
     if (std::memcmp(digest.data(), torrent.pieces.data() + 20 * k, 20) != 0) {
       throw std::runtime_error("verify_file_pieces: piece " + std::to_string(k) + " mismatch in " +
                                relPath);
     }
   }
+  if (!blocks.next(1).empty()) throw sizeMismatch();  // the file goes on
 }
 
 }  // namespace zenthra

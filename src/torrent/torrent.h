@@ -11,15 +11,19 @@
 //
 // verify_file_pieces checks one file of the torrent's continuous byte stream (entries in
 // list order, "alignment" padding entries counted like any other) against the piece
-// digests. The file is read whole into memory; full pieces are hashed straight from it
-// and a partial last piece is hashed as the file's tail followed by zero bytes up to a
-// full piece, without materialising the zeros, so memory stays the file's size whatever
-// the piece length. Checks, in this order, each throwing std::runtime_error:
+// digests. The file is read in blocks of 256 KiB through one buffer and each piece is
+// hashed as its bytes go by; a partial last piece (also one that the torrent continues
+// into the next entry) is hashed as the file's tail followed by zero bytes up to a full
+// piece, without materialising the zeros. Memory therefore stays one block whatever the
+// file's size and the piece length. The file's size is asked before any piece is hashed;
+// a file that ends early or goes on past its length while it is read (one that changes
+// under the check) fails with the size message then. Checks, in this order, each
+// throwing std::runtime_error:
 //   "verify_file_pieces: invalid pieceLength for " + relPath     pieceLength < 1
 //   "verify_file_pieces: file not in torrent: " + relPath        no entry with exactly
 //        that path, or its offset negative or beyond 2^63 - 1
 //   "verify_file_pieces: file not piece-aligned: " + relPath     offset % pieceLength != 0
-//   read_file_bytes's own failures ("cannot open " + diskPath)
+//   "cannot open " + diskPath (as read_file_bytes: missing, unreadable, a folder)
 //   "verify_file_pieces: on-disk size mismatch for " + relPath   size != entry's length
 //   per piece k (index within the whole torrent), in order:
 //   "verify_file_pieces: piece index out of range for " + relPath  no digest k in pieces

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -266,6 +267,83 @@ TEST(VerifyFilePieces, HugePieceLengthOnSmallFile) {
     EXPECT_EQ(error_of([&] { verify_file_pieces(claimed, "s", dir.file("s")); }),
               "verify_file_pieces: invalid pieceLength for s")
         << n;
+  }
+}
+
+// The file is read in blocks (a power of two between 64 KiB and 1 MiB) while pieces of
+// any length are hashed: every piece must see exactly its own bytes whatever the block
+// and piece boundaries do. Each layout passes with digests made the plain way, then one
+// changed byte at every boundary that matters names the piece it lies in, by its index
+// in the whole torrent; a byte too few or too many is the size message.
+TEST(VerifyFilePieces, BlockAndPieceBoundaries) {
+  const struct {
+    std::int64_t pieceLength;
+    std::int64_t before;  // bytes of the torrent before the file ("lead"), whole pieces
+    std::int64_t length;
+  } layouts[] = {
+      {100'000, 0, 5 * 100'000 + 12'345},         // pieces do not divide the blocks
+      {300'007, 2 * 300'007, 3 * 300'007 - 1},    // a piece spans blocks; piece 2 first
+      {std::int64_t{1} << 18, 0, (4 << 18) + 1},  // the last piece is one byte
+      {64, 128, (std::int64_t{1} << 19) + 63},    // many pieces per block
+      {(std::int64_t{1} << 20) + 7, 0, (std::int64_t{1} << 20) + 6},  // one short piece
+  };
+  TempDir dir;
+  for (const auto& l : layouts) {
+    SCOPED_TRACE("piece length " + std::to_string(l.pieceLength) + ", file " +
+                 std::to_string(l.length));
+    std::string content(static_cast<std::size_t>(l.length), '\0');
+    std::uint32_t x = 2463534242u ^ static_cast<std::uint32_t>(l.length);
+    for (char& c : content) {
+      x ^= x << 13;
+      x ^= x >> 17;
+      x ^= x << 5;
+      c = static_cast<char>(x);
+    }
+    const std::size_t n = static_cast<std::size_t>(l.pieceLength);
+    std::string pieces;
+    for (std::int64_t at = 0; at < l.before; at += l.pieceLength) pieces += std::string(20, 'L');
+    for (std::size_t at = 0; at < content.size(); at += n) {
+      pieces += piece_digest(content.substr(at, n), n);
+    }
+    std::vector<Entry> entries = {{"f", l.length}, {"after", 3}};
+    if (l.before > 0) entries.insert(entries.begin(), {"lead", l.before});
+    const Torrent t = parse(torrent_text(l.pieceLength, pieces, entries));
+    const std::string path = dir.file("f");
+    const auto verify = [&](const std::string& bytes) {
+      testing::spit(path, bytes);
+      return error_of([&] { verify_file_pieces(t, "f", path); });
+    };
+
+    EXPECT_EQ(verify(content), "(no error)");
+    // The first and last byte of the piece around `at` and of its neighbours, for the
+    // file's ends and every 64 KiB boundary (each block boundary is one of them).
+    std::set<std::size_t> positions = {content.size() / 2};
+    const auto around = [&](std::size_t at) {
+      const std::size_t start = at / n * n;
+      for (const std::size_t p : {start, start + n - 1, start + n}) positions.insert(p);
+      if (start > 0) positions.insert(start - 1);
+      if (at > 0) positions.insert(at - 1);
+      positions.insert(at);
+    };
+    around(0);
+    around(content.size() - 1);
+    for (std::size_t block = std::size_t{1} << 16; block < content.size();
+         block += std::size_t{1} << 16) {
+      around(block);
+    }
+    const std::int64_t first = l.before / l.pieceLength;
+    for (const std::size_t at : positions) {
+      if (at >= content.size()) continue;
+      std::string changed = content;
+      changed[at] = static_cast<char>(changed[at] ^ 0x01);
+      EXPECT_EQ(verify(changed), "verify_file_pieces: piece " +
+                                     std::to_string(first + static_cast<std::int64_t>(at / n)) +
+                                     " mismatch in f")
+          << "byte " << at;
+    }
+    EXPECT_EQ(verify(content.substr(0, content.size() - 1)),
+              "verify_file_pieces: on-disk size mismatch for f");
+    EXPECT_EQ(verify(content + "x"), "verify_file_pieces: on-disk size mismatch for f");
   }
 }
 
