@@ -11,14 +11,18 @@
 //
 // verify_file_pieces checks one file of the torrent's continuous byte stream (entries in
 // list order, "alignment" padding entries counted like any other) against the piece
-// digests. The file is read in blocks of 256 KiB through one buffer and each piece is
-// hashed as its bytes go by; a partial last piece (also one that the torrent continues
-// into the next entry) is hashed as the file's tail followed by zero bytes up to a full
-// piece, without materialising the zeros. Memory therefore stays one block whatever the
-// file's size and the piece length. The file's size is asked before any piece is hashed;
-// a file that ends early or goes on past its length while it is read (one that changes
-// under the check) fails with the size message then. Checks, in this order, each
-// throwing std::runtime_error:
+// digests. The file is looked at through read-only mapped windows of 32 MiB, one at a
+// time (MappedFile, platform/mapped_file.h), and each piece is hashed straight from
+// them, sparing the copy out of the page cache; where it cannot be mapped (empty, a
+// pipe, a window the system refuses) it is read in blocks of 256 KiB through one buffer
+// instead. A partial last piece (also one that the torrent continues into the next
+// entry) is hashed as the file's tail followed by zero bytes up to a full piece, without
+// materialising the zeros. Memory therefore stays one window whatever the file's size
+// and the piece length. The file's size is asked before any piece is hashed; a file
+// that ends early or goes on past its length while it is read (one that changes under
+// the check) fails with the size message then, except that on POSIX a file cut short
+// inside the window being hashed faults (SIGBUS), as any mapping of it would. Checks,
+// in this order, each throwing std::runtime_error:
 //   "verify_file_pieces: invalid pieceLength for " + relPath     pieceLength < 1
 //   "verify_file_pieces: file not in torrent: " + relPath        no entry with exactly
 //        that path, or its offset negative or beyond 2^63 - 1

@@ -347,5 +347,41 @@ TEST(VerifyFilePieces, BlockAndPieceBoundaries) {
   }
 }
 
+// A file past one mapped window (32 MiB) whose piece length divides neither the window
+// nor the file: the piece across the window's edge is hashed from both windows.
+TEST(VerifyFilePieces, PieceAcrossTheMappedWindowsEdge) {
+  const std::size_t window = std::size_t{32} << 20;
+  const std::size_t n = (std::size_t{3} << 20) + 7;
+  std::string content(window + n + 1000, '\0');
+  std::uint32_t x = 88172645u;
+  for (char& c : content) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  std::string pieces;
+  for (std::size_t at = 0; at < content.size(); at += n) {
+    pieces += piece_digest(content.substr(at, n), n);
+  }
+  const Torrent t = parse(torrent_text(static_cast<std::int64_t>(n), pieces,
+                                       {{"f", static_cast<std::int64_t>(content.size())}}));
+  TempDir dir;
+  const std::string path = dir.file("f");
+  const auto verify = [&](const std::string& bytes) {
+    testing::spit(path, bytes);
+    return error_of([&] { verify_file_pieces(t, "f", path); });
+  };
+  EXPECT_EQ(verify(content), "(no error)");
+  for (const std::size_t at : {window - 1, window, content.size() - 1}) {
+    std::string changed = content;
+    changed[at] = static_cast<char>(changed[at] ^ 0x80);
+    EXPECT_EQ(verify(changed),
+              "verify_file_pieces: piece " + std::to_string(at / n) + " mismatch in f")
+        << "byte " << at;
+  }
+  EXPECT_EQ(verify(content.substr(0, window)), "verify_file_pieces: on-disk size mismatch for f");
+}
+
 }  // namespace
 }  // namespace zenthra
