@@ -20,7 +20,7 @@
 // (rename, with the destination), which engine/fs.cpp reports through note_rename. The
 // observer runs on the caller's thread; null (the default) means none.
 //
-// Sources: file_sync_posix.cpp, file_sync_win32.cpp.
+// Sources: file_sync.cpp (the observer), file_sync_posix.cpp, file_sync_win32.cpp.
 // Test: tests/engine/pipeline_test.cpp (the order of flushes, renames and journal lines).
 #pragma once
 
@@ -41,5 +41,7 @@ using FlushObserver = std::function<void(FlushEvent, const std::string& path)>;
 void set_flush_observer(FlushObserver observer);
 // Reports a finished rename to the observer (from engine/fs.cpp).
 void note_rename(const std::string& to);
+// Reports one event to the observer, if one is set (from the platform units).
+void report_flush(FlushEvent event, const std::string& path);
 
 }  // namespace zenthra

@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <utility>
 
 #include "platform/file_sync.h"
 #include "platform/native_path.h"
@@ -10,15 +9,6 @@
 namespace zenthra {
 
 namespace {
-
-FlushObserver& observer() {
-  static FlushObserver instance;
-  return instance;
-}
-
-void notify(FlushEvent event, const std::string& path) {
-  if (observer()) observer()(event, path);
-}
 
 // fsync, retried when a signal interrupts it; EINVAL: the file system cannot flush.
 bool sync_descriptor(int fd) {
@@ -43,28 +33,20 @@ bool sync_path(const std::string& path, int extraFlags) {
 
 bool flush_c_file(std::FILE* file, const std::string& path) {
   const bool flushed = std::fflush(file) == 0 && sync_descriptor(::fileno(file));
-  if (flushed) notify(FlushEvent::data, path);
+  if (flushed) report_flush(FlushEvent::data, path);
   return flushed;
 }
 
 bool flush_file_at(const std::string& path) {
   const bool flushed = sync_path(path, 0);
-  if (flushed) notify(FlushEvent::data, path);
+  if (flushed) report_flush(FlushEvent::data, path);
   return flushed;
 }
 
 bool flush_folder(const std::string& path) {
   const bool flushed = sync_path(path.empty() ? "." : path, O_DIRECTORY);
-  if (flushed) notify(FlushEvent::folder, path);
+  if (flushed) report_flush(FlushEvent::folder, path);
   return flushed;
-}
-
-void set_flush_observer(FlushObserver fn) {
-  observer() = std::move(fn);
-}
-
-void note_rename(const std::string& to) {
-  notify(FlushEvent::rename, to);
 }
 
 }  // namespace zenthra

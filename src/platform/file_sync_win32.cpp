@@ -7,23 +7,12 @@
 #include <io.h>
 #include <windows.h>
 
-#include <utility>
-
 #include "platform/file_sync.h"
 #include "platform/native_path.h"
 
 namespace zenthra {
 
 namespace {
-
-FlushObserver& observer() {
-  static FlushObserver instance;
-  return instance;
-}
-
-void notify(FlushEvent event, const std::string& path) {
-  if (observer()) observer()(event, path);
-}
 
 // ERROR_INVALID_FUNCTION: a volume or device that cannot flush.
 bool sync_handle(HANDLE handle) {
@@ -36,7 +25,7 @@ bool flush_c_file(std::FILE* file, const std::string& path) {
   if (std::fflush(file) != 0) return false;
   const intptr_t handle = ::_get_osfhandle(::_fileno(file));
   if (handle == -1 || !sync_handle(reinterpret_cast<HANDLE>(handle))) return false;
-  notify(FlushEvent::data, path);
+  report_flush(FlushEvent::data, path);
   return true;
 }
 
@@ -49,22 +38,14 @@ bool flush_file_at(const std::string& path) {
   if (file == INVALID_HANDLE_VALUE) return false;
   const bool flushed = sync_handle(file);
   ::CloseHandle(file);
-  if (flushed) notify(FlushEvent::data, path);
+  if (flushed) report_flush(FlushEvent::data, path);
   return flushed;
 }
 
 bool flush_folder(const std::string& path) {
   // NTFS journals its folder entries itself; there is no folder flush to ask for.
-  notify(FlushEvent::folder, path);
+  report_flush(FlushEvent::folder, path);
   return true;
-}
-
-void set_flush_observer(FlushObserver fn) {
-  observer() = std::move(fn);
-}
-
-void note_rename(const std::string& to) {
-  notify(FlushEvent::rename, to);
 }
 
 }  // namespace zenthra

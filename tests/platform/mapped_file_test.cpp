@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/native_path.h"
+#include "support/payload.h"
 #include "support/temp_dir.h"
 
 namespace zenthra {
@@ -22,14 +23,7 @@ std::string text(std::span<const std::uint8_t> bytes) {
 // ending on the file's last byte, each replacing the one before.
 TEST(MappedFile, ViewsAtAnyOffsetShowTheFilesBytes) {
   TempDir dir;
-  std::string content((std::size_t{1} << 17) + 4099, '\0');
-  std::uint32_t x = 2463534242u;
-  for (char& c : content) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    c = static_cast<char>(x);
-  }
+  const std::string content = testing::payload((std::size_t{1} << 17) + 4099);
   spit(dir.file("f"), content);
   MappedFile file;
   ASSERT_TRUE(file.open(to_native_path(dir.file("f"))));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/payload.h"
 #include "support/temp_dir.h"
 #include "torrent/sha1.h"
 
@@ -352,14 +353,7 @@ TEST(VerifyFilePieces, BlockAndPieceBoundaries) {
 TEST(VerifyFilePieces, PieceAcrossTheMappedWindowsEdge) {
   const std::size_t window = std::size_t{32} << 20;
   const std::size_t n = (std::size_t{3} << 20) + 7;
-  std::string content(window + n + 1000, '\0');
-  std::uint32_t x = 88172645u;
-  for (char& c : content) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    c = static_cast<char>(x);
-  }
+  const std::string content = testing::payload(window + n + 1000);
   std::string pieces;
   for (std::size_t at = 0; at < content.size(); at += n) {
     pieces += piece_digest(content.substr(at, n), n);
