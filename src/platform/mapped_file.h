@@ -50,8 +50,8 @@ class MappedFile {
   void unmap();
   void close();
 
-  std::intptr_t file_ = -1;    // file descriptor, or HANDLE
-  std::intptr_t section_ = 0;  // Windows: the file mapping object's HANDLE
+  std::intptr_t file_ = -1;                     // file descriptor, or HANDLE
+  [[maybe_unused]] std::intptr_t section_ = 0;  // Windows: the file mapping object's HANDLE
   std::uint64_t size_ = 0;
   void* base_ = nullptr;  // the mapped window, from its aligned start
   std::size_t mapped_ = 0;
