@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -23,6 +24,7 @@
 #include "manifest/preflight.h"
 #include "platform/folder_lock.h"
 #include "platform/standard_streams.h"
+#include "state/leftovers.h"
 #include "state/wtf.h"
 #include "torrent/torrent.h"
 
@@ -48,7 +50,8 @@ const Recipe& require_recipe(const RecipeLookup& recipes, const std::string& ver
 
 // Everything after the options are known: steps that share one error handler.
 int run_with_options(const RecipeLookup& recipes, const RunOptions& options, bool interactive) {
-  const Recipe plan = prepare_run(recipes, options);
+  const PreparedRun prepared = prepare_run(recipes, options);
+  const Recipe& plan = prepared.plan;
 
   std::vector<std::uint8_t> torrentBytes;
   std::optional<Torrent> torrent;
@@ -92,7 +95,8 @@ int run_with_options(const RecipeLookup& recipes, const RunOptions& options, boo
   const FolderLock lock(options.outDir);
 
   if (!resume) {
-    discard_stale_state(options.outDir, stale_state_paths(plan, options.outDir));
+    discard_stale_state(options.outDir, stale_state_paths(plan, options.outDir),
+                        prepared.leftovers);
     journal = ResumeJournal{};
     journal.path = options.outDir + "/.zth-journal";
     journal.identity = identity;
@@ -110,9 +114,9 @@ int run_with_options(const RecipeLookup& recipes, const RunOptions& options, boo
     write_wtf_files(options.outDir, options.realmlist, locale, 1920, 1080);
   }
   // Only now is there nothing left to resume: a failure above keeps the journal, so
-  // that the next run does not fetch the finished downloads again. What the journal
-  // names besides the client goes with it, whichever run made it.
-  finish_journal(journal, options.outDir);
+  // that the next run does not fetch the finished downloads again. Every leftover goes
+  // with it, whichever run made it.
+  finish_journal(journal, options.outDir, prepared.leftovers);
   if (options.mode == RunMode::client) {
     if (options.realmlist == "127.0.0.1") {
       std::printf("  Localhost safety realmlist: 127.0.0.1\n");
@@ -126,7 +130,7 @@ int run_with_options(const RecipeLookup& recipes, const RunOptions& options, boo
 
 }  // namespace
 
-Recipe prepare_run(const RecipeLookup& recipes, const RunOptions& options) {
+PreparedRun prepare_run(const RecipeLookup& recipes, const RunOptions& options) {
   const Recipe& recipe = require_recipe(recipes, options.version);
   const ManifestPointer pointer = parse_pointer(pointer_text_for_region(recipe, options.region));
   Manifest manifest = fetch_manifest(pointer);
@@ -135,9 +139,32 @@ Recipe prepare_run(const RecipeLookup& recipes, const RunOptions& options) {
       options.locales.empty() ? manifest.locales : options.locales;
   const std::vector<Artifact> selected =
       select_files(manifest, locales, options.mode, options.cinematics);
-  Recipe plan = merge_plan(recipe, selected, options.mode);
-  apply_region(plan, recipe, options.region);
-  return plan;
+  PreparedRun run;
+  run.plan = merge_plan(recipe, selected, options.mode);
+  apply_region(run.plan, recipe, options.region);
+
+  // What any run in this folder may have written, whatever its mode and locales; the
+  // other version's manifest is not known, but its files lie below Data and Updates.
+  std::vector<std::string> paths;
+  std::vector<std::string> archives;
+  for (const WizardVersion& version : kWizardVersions) {
+    const Recipe* other = recipes(version.version);
+    if (other == nullptr) continue;
+    for (const Artifact& artifact : other->artifacts) paths.push_back(artifact.path);
+    for (const MpqSource& mpq : other->mpqs) archives.push_back(url_file_name(mpq.url));
+    for (const ZipSource& zip : other->zips) archives.push_back(url_file_name(zip.url));
+  }
+  for (const MpqSource& mpq : run.plan.mpqs) archives.push_back(url_file_name(mpq.url));
+  for (const ZipSource& zip : run.plan.zips) archives.push_back(url_file_name(zip.url));
+  for (const ManifestFile& file : manifest.files) paths.push_back(file.name);
+  std::vector<std::string> allLocales = manifest.locales;
+  allLocales.insert(allLocales.end(), locales.begin(), locales.end());
+  allLocales.push_back("enUS");
+  for (const std::string& locale : allLocales) {
+    for (const std::string& file : wtf_file_paths(locale)) paths.push_back(file);
+  }
+  run.leftovers = make_leftover_rule(paths, archives, run.plan);
+  return run;
 }
 
 RunIdentity make_run_identity(const RecipeLookup& recipes, const RunOptions& options,
@@ -178,8 +205,10 @@ std::int64_t remaining_download_bytes(const Recipe& plan, const ResumeJournal& j
     const std::string dest = outDir + "/" + a.path;
     if (journal_download_complete(journal, a, dest)) continue;
     std::error_code ec;
-    // A partial download continues where it stopped; one longer than the file cannot.
-    const std::int64_t part = file_size_quiet(dest + ".part", ec);
+    // A partial download continues from what the journal trusts of it; one longer than
+    // the file cannot.
+    const std::int64_t part = std::min(file_size_quiet(dest + ".part", ec),
+                                       journal_partial_length(journal, a.path + ".part"));
     total += !ec && part <= a.size ? a.size - part : a.size;
   }
   return total;

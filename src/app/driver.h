@@ -5,9 +5,10 @@
 // command line. It then plans the run from the version's recipe and manifest, loads the
 // optional torrent, decides between resuming and starting fresh, runs the pre-flight,
 // the pipeline and, for a full client, the WTF writer, and removes the resume journal
-// only after that last step, together with every temporary file it names (a partial
-// file, an archive, a temporary name of whichever earlier command ran there), so that
-// a finished folder holds the client alone. Every failure is reported here,
+// only after that last step, together with every leftover of any run of the version
+// (state/leftovers.h: a partial file, an archive, a temporary name, whichever command
+// made it and whether or not a power cut lost its record), so that a finished folder
+// holds the client alone. Every failure is reported here,
 // as "ERROR: <message>" on standard output, and on standard error too when standard
 // output can no longer be written (a closed pipe or console, which never stops the run
 // by itself). Exit codes: 0 done or wizard cancelled,
@@ -35,6 +36,7 @@
 #include "catalog/artifact.h"
 #include "frontend/options.h"
 #include "state/journal.h"
+#include "state/leftovers.h"
 
 namespace zenthra {
 
@@ -42,8 +44,15 @@ using RecipeLookup = std::function<const Recipe*(std::string_view version)>;
 
 int run_main(int argc, char** argv, const RecipeLookup& recipes);
 
-// The run's plan: recipe, manifest for the region, selected files, region applied.
-Recipe prepare_run(const RecipeLookup& recipes, const RunOptions& options);
+// The run's plan (recipe, manifest for the region, selected files, region applied) and
+// the rule for what a run may leave in the output folder (state/leftovers.h): beside
+// each file of both recipes, of the manifest, and the WTF files of every locale; and
+// each archive of both recipes; the plan's own files excepted.
+struct PreparedRun {
+  Recipe plan;
+  LeftoverRule leftovers;
+};
+PreparedRun prepare_run(const RecipeLookup& recipes, const RunOptions& options);
 
 RunIdentity make_run_identity(const RecipeLookup& recipes, const RunOptions& options,
                               const Recipe& plan, const std::vector<std::uint8_t>& torrentBytes);
@@ -57,8 +66,9 @@ std::int64_t total_download_bytes(const Recipe& plan);
 
 // What a resumed run still downloads, counted like total_download_bytes but only for the
 // artifacts the pipeline will fetch again: a direct download counts unless the journal
-// lists it and its file has the expected size, and then only the bytes beyond those in
-// its ".part" file (all of them when that file is longer than the artifact).
+// lists it and its file has the expected size, and then only the bytes beyond those of
+// its ".part" file that the journal trusts (all of them when that file is longer than the
+// artifact).
 std::int64_t remaining_download_bytes(const Recipe& plan, const ResumeJournal& journal,
                                       const std::string& outDir);
 

@@ -1,5 +1,6 @@
 #include "engine/download.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include "engine/text.h"
 #include "platform/c_file.h"
+#include "platform/file_sync.h"
 #include "platform/native_path.h"
 
 namespace zenthra {
@@ -50,6 +52,32 @@ class CFile {
 // system calls few.
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 
+// The disk is asked to write back every this many bytes while the body arrives, so that
+// the flush of the finished file waits for little.
+constexpr std::int64_t kWriteBackBytes = std::int64_t{8} << 20;
+
+// With durability asked for, the file is flushed (and its length reported) after this
+// many bytes or this much time, whichever comes first: at most this much is fetched again
+// after a power cut or a killed process.
+constexpr std::int64_t kDurableBytes = std::int64_t{64} << 20;
+constexpr std::int64_t kDurableNs = 2'000'000'000;
+
+// Puts what the file holds on stable storage and reports its length. On a refusal the
+// sink fails: nothing more is written, and the bytes past `durable` are not trusted.
+bool settle(BodySink& sink) {
+  if (sink.failed) return false;
+  if (sink.onDurableLength == nullptr || sink.written == sink.durable) return true;
+  if (const std::error_code ec = flush_c_file(sink.file, sink.path)) {
+    sink.failed = true;
+    sink.flushError = ec;
+    return false;
+  }
+  sink.durable = sink.written;
+  sink.lastDurable = monotonic_ns();
+  (*sink.onDurableLength)(sink.durable);
+  return true;
+}
+
 // Writes n bytes at the end of the sink's file; on a short write the sink fails and
 // `written` stays at what was known before.
 bool write_bytes(BodySink& sink, const std::uint8_t* data, std::size_t n) {
@@ -59,6 +87,10 @@ bool write_bytes(BodySink& sink, const std::uint8_t* data, std::size_t n) {
     return false;
   }
   sink.written += static_cast<std::int64_t>(n);
+  if (sink.written - sink.writeBackFrom >= kWriteBackBytes) {
+    start_write_back(sink.file, sink.writeBackFrom, sink.written - sink.writeBackFrom);
+    sink.writeBackFrom = sink.written;
+  }
   return true;
 }
 
@@ -66,7 +98,27 @@ bool write_pending(BodySink& sink) {
   sink.lastWrite = monotonic_ns();
   const bool ok = write_bytes(sink, sink.pending.data(), sink.pending.size());
   sink.pending.clear();
-  return ok;
+  if (!ok || sink.onDurableLength == nullptr) return ok;
+  const bool due = sink.written - sink.durable >= kDurableBytes ||
+                   (sink.written > sink.durable && sink.lastWrite - sink.lastDurable >= kDurableNs);
+  return !due || settle(sink);
+}
+
+// The answer was accepted: the file is cut to the offset asked for (never longer than
+// what it holds), after the trust in its old bytes is withdrawn.
+bool begin_body(BodySink& sink) {
+  const std::int64_t offset = sink.wanted.offset;
+  if (sink.size <= offset) return true;
+  if (sink.onDurableLength != nullptr && sink.durable > offset) {
+    (*sink.onDurableLength)(offset);
+  }
+  sink.durable = std::min(sink.durable, offset);
+  if (!resize_c_file(sink.file, offset)) {
+    sink.failed = true;
+    return false;
+  }
+  sink.size = sink.written = sink.writeBackFrom = offset;
+  return true;
 }
 
 // Owns one libcurl easy handle.
@@ -89,26 +141,36 @@ struct TransferResult {
   CURLcode result = CURLE_OK;
   long status = 0;      // the last answer's HTTP status
   bool written = true;  // every received byte that was kept reached the file
-  Refusal refusal = Refusal::None;
-  std::string encoding;  // the refused answer's Content-Encoding
+  AnswerVerdict verdict = AnswerVerdict::NotTheBody;  // of the last answer
+  bool refused = false;                               // that verdict ended the transfer
+  AnswerHead head;                                    // of the last answer
+  std::error_code flushError;                         // a flush that failed
 };
 
-// One transfer of url into dest, opened with mode ("ab" continues it from
-// resumeOffset): the body goes through on_data, the answers' heads through on_header.
-TransferResult transfer(const std::string& url, const std::string& dest, const char* mode,
-                        std::int64_t resumeOffset, std::int64_t limit,
-                        const DownloadRequest& request) {
-  CFile file(open_c_file(dest, mode));
+// One transfer of url into dest from offset (0: the whole file; dest then holds offset
+// bytes already): the body goes through on_data, the answers' heads through on_header.
+TransferResult transfer(const std::string& url, const std::string& dest, std::int64_t offset,
+                        std::int64_t limit, const DownloadRequest& request) {
+  const std::int64_t before = c_file_size(dest);
+  // Appending, so that dest stays as it is until an answer is accepted (begin_body).
+  CFile file(open_c_file(dest, "ab"));
   if (file.get() == nullptr) throw std::runtime_error("cannot open dest: " + dest);
   // The sink does the buffering: every write of the stream goes straight to the file,
   // so that a failed one loses nothing unseen.
   std::setvbuf(file.get(), nullptr, _IONBF, 0);
   BodySink sink;
   sink.file = file.get();
+  sink.path = dest;
   sink.pending.reserve(kBlockBytes);
-  sink.written = resumeOffset;
+  sink.size = sink.written = std::max<std::int64_t>(before, 0);
   sink.lastWrite = monotonic_ns();
   sink.limit = limit;
+  sink.wanted = {.offset = offset, .expectedSize = request.expectedSize, .maxSize = limit};
+  if (request.onDurableLength) sink.onDurableLength = &request.onDurableLength;
+  // What dest held when the call began is the caller's to trust; only what this call
+  // adds is flushed and reported.
+  sink.durable = sink.writeBackFrom = sink.size;
+  sink.lastDurable = monotonic_ns();
 
   ProgressState progress;
   TransferResult out;
@@ -136,8 +198,8 @@ TransferResult transfer(const std::string& url, const std::string& dest, const c
       curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(request.lowSpeedLimit));
       curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.lowSpeedTime));
     }
-    if (resumeOffset > 0) {
-      curl_easy_setopt(h, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(resumeOffset));
+    if (offset > 0) {
+      curl_easy_setopt(h, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(offset));
     }
     if (!request.label.empty()) {
       progress.label = request.label;
@@ -152,19 +214,32 @@ TransferResult transfer(const std::string& url, const std::string& dest, const c
     out.result = curl_easy_perform(h);
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &out.status);
   }
-  out.refusal = sink.refusal;
-  out.encoding = sink.encoding;
+  out.verdict = sink.verdict;
+  out.refused = sink.refused;
+  out.head = sink.head;
   // What is still pending goes out now, whatever the outcome, for a later call to
-  // resume from. After a failed write the file may hold part of the failed block, or
-  // less than the writes reported (an error that only closing reveals): cut it back
-  // to the bytes known to be written, so that it never has a gap or a wrong byte.
+  // resume from; a transfer that ended early is put on stable storage too, so that the
+  // next call may trust it.
   out.written = write_pending(sink);
+  if (out.written && out.result != CURLE_OK && !sink.refused) out.written = settle(sink);
+  // After a failed write the file may hold part of the failed block, or less than the
+  // writes reported (an error that only closing reveals): cut it back to the bytes known
+  // to be written, so that it never has a gap or a wrong byte. After a failed flush,
+  // to the bytes known to be on stable storage.
+  const std::int64_t keep = sink.flushError ? sink.durable : sink.written;
   out.written = file.close() && out.written;
+  out.flushError = sink.flushError;
   if (!out.written) {
     std::error_code ec;
     const std::filesystem::path path = to_native_path(dest);
-    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(sink.written), ec);
+    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(keep), ec);
     if (ec) std::filesystem::remove(path, ec);
+  }
+  // A refusal before the first byte leaves dest as it was; one this call created, empty,
+  // goes again.
+  if (sink.refused && before < 0 && c_file_size(dest) == 0) {
+    std::error_code ec;
+    std::filesystem::remove(to_native_path(dest), ec);
   }
 
   if (progress.lastWidth > 0) {
@@ -177,18 +252,10 @@ TransferResult transfer(const std::string& url, const std::string& dest, const c
   // A 416 answer to a resume request means the range starts at or past the end of the
   // file. libcurl lets such an answer through when it carries no Content-Range, but
   // fails it as an HTTP error when it carries the usual "bytes */size". Either way the
-  // error page is no part of the file (on_data drops it): make sure of that, and let
-  // the caller judge the answer.
-  if (resumeOffset > 0 && out.status == 416 &&
+  // error page is no part of the file (on_data drops it); the caller judges the answer.
+  if (offset > 0 && out.status == 416 &&
       (out.result == CURLE_OK || out.result == CURLE_HTTP_RETURNED_ERROR)) {
     out.result = CURLE_OK;
-    out.written = true;
-    if (c_file_size(dest) != resumeOffset) {
-      std::error_code ec;
-      std::filesystem::resize_file(to_native_path(dest), static_cast<std::uintmax_t>(resumeOffset),
-                                   ec);
-      if (ec) out.result = CURLE_WRITE_ERROR;
-    }
   }
   return out;
 }
@@ -200,8 +267,9 @@ void print_line(const std::string& dest, const std::string& what) {
 }
 
 // Removes a file whose bytes can never be part of the right one (or, failing that,
-// empties it), so that no later call resumes it.
-void discard(const std::string& dest) {
+// empties it), so that no later call resumes them.
+void discard(const std::string& dest, const DownloadRequest& request) {
+  if (request.onDurableLength) request.onDurableLength(0);
   std::error_code ec;
   const std::filesystem::path path = to_native_path(dest);
   if (!std::filesystem::remove(path, ec) && std::filesystem::exists(path, ec)) {
@@ -209,19 +277,36 @@ void discard(const std::string& dest) {
   }
 }
 
+// The error for an answer refused from its head.
+std::string refusal_error(const TransferResult& t, const DownloadRequest& request,
+                          std::int64_t limit) {
+  switch (t.verdict) {
+    case AnswerVerdict::Encoded:
+      return "download failed: the server sent an encoded body (Content-Encoding: " +
+             t.head.encoding + ")";
+    case AnswerVerdict::TooLong:
+      return "download failed: the file is larger than the limit of " + format_size(limit);
+    default: {
+      std::string error = "download failed: the server sent " + answer_text(t.head);
+      if (request.expectedSize >= 0) {
+        error += " for a file of " + std::to_string(request.expectedSize) + " bytes";
+      }
+      return error;
+    }
+  }
+}
+
 }  // namespace
 
 void download_file(const std::string& url, const std::string& dest,
                    const DownloadRequest& request) {
-  std::int64_t resumeOffset = 0;
-  const char* mode = "wb";
+  std::int64_t offset = 0;
   if (request.resume) {
     const std::int64_t existing = c_file_size(dest);
     if (request.expectedSize >= 0 && existing > request.expectedSize) {
       print_line(dest, "partial file is longer than expected; downloading again from the start");
     } else if (existing > 0) {
-      mode = "ab";
-      resumeOffset = existing;
+      offset = existing;
     }
   }
   // The most bytes the file may ever hold: its known size, else the caller's bound.
@@ -230,35 +315,37 @@ void download_file(const std::string& url, const std::string& dest,
     limit = request.expectedSize;
   }
 
-  TransferResult t = transfer(url, dest, mode, resumeOffset, limit, request);
+  TransferResult t = transfer(url, dest, offset, limit, request);
   // A server that does not continue the partial file: it answered the range with the
-  // whole file (or another range, which libcurl refuses before any body byte reaches
-  // the file), or with 416 although the file is shorter than its known size. Appending
-  // can never give the right file, so it starts over, once, from the first byte.
+  // whole file or another range (refused from its head), or with 416 although the file
+  // is shorter than its known size. Appending can never give the right file, so it
+  // starts over, once, from the first byte.
   const bool notContinued =
-      resumeOffset > 0 && (t.result == CURLE_RANGE_ERROR ||
-                           (t.result == CURLE_OK && t.status == 416 && request.expectedSize >= 0 &&
-                            resumeOffset != request.expectedSize));
+      offset > 0 &&
+      ((t.refused && t.verdict == AnswerVerdict::NotContinued) || t.result == CURLE_RANGE_ERROR ||
+       (t.result == CURLE_OK && t.status == 416 && request.expectedSize >= 0 &&
+        offset != request.expectedSize));
   if (notContinued) {
     print_line(dest,
                "the server did not continue the partial file; downloading again from the "
                "start");
-    t = transfer(url, dest, "wb", 0, limit, request);
+    t = transfer(url, dest, 0, limit, request);
   }
 
+  if (t.flushError) {
+    throw std::filesystem::filesystem_error("flush", to_native_path(dest), t.flushError);
+  }
+  // An answer refused from its head: nothing of it was written.
+  if (t.refused && t.verdict != AnswerVerdict::TooLong) {
+    throw std::runtime_error(refusal_error(t, request, limit));
+  }
   // Bytes that can never be a prefix of the file are not kept for a later call.
   std::string why;
   std::string error;
-  if (t.refusal == Refusal::Encoded) {
-    why = "the server sent it with Content-Encoding: " + t.encoding;
-    error =
-        "download failed: the server sent an encoded body (Content-Encoding: " + t.encoding + ")";
-  } else if (t.refusal == Refusal::TooLong && limit == request.expectedSize) {
+  if (t.refused) {
     why = "the server sent more than " + std::to_string(limit) + " bytes";
-    error = "size mismatch for " + dest;
-  } else if (t.refusal == Refusal::TooLong) {
-    why = "the server sent more than " + std::to_string(limit) + " bytes";
-    error = "download failed: the file is larger than the limit of " + format_size(limit);
+    error = limit == request.expectedSize ? "size mismatch for " + dest
+                                          : refusal_error(t, request, limit);
   } else if (t.result == CURLE_OK && t.written && request.expectedSize >= 0) {
     const std::int64_t size = c_file_size(dest);
     if (size != request.expectedSize) {
@@ -268,7 +355,7 @@ void download_file(const std::string& url, const std::string& dest,
     }
   }
   if (!error.empty()) {
-    discard(dest);
+    discard(dest, request);
     if (request.resume) print_line(dest, "discarded the partial file (" + why + ")");
     throw std::runtime_error(error);
   }
@@ -285,16 +372,13 @@ std::size_t on_data(char* data, std::size_t size, std::size_t count, void* userd
   auto& sink = *static_cast<BodySink*>(userdata);
   const std::size_t n = size * count;
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
-  if (sink.failed || sink.refusal != Refusal::None) return 0;
-  // The body of an answer that is not the file (a 416 page) is no part of it.
-  if (sink.status < 200 || sink.status > 299) return n;
-  if (!sink.encoding.empty()) {
-    sink.refusal = Refusal::Encoded;
-    return 0;
-  }
+  if (sink.failed || sink.refused) return 0;
+  // The body of an answer that is not the file (an error page, a 416) is no part of it.
+  if (sink.verdict != AnswerVerdict::Accept) return n;
   const auto held = static_cast<std::int64_t>(sink.pending.size() + n);
   if (sink.limit >= 0 && sink.written + held > sink.limit) {
-    sink.refusal = Refusal::TooLong;
+    sink.verdict = AnswerVerdict::TooLong;
+    sink.refused = true;
     return 0;
   }
   if (sink.pending.size() + n > sink.pending.capacity() && !write_pending(sink)) return 0;
@@ -310,29 +394,17 @@ std::size_t on_data(char* data, std::size_t size, std::size_t count, void* userd
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* userdata) {
   auto& sink = *static_cast<BodySink*>(userdata);
   const std::size_t n = size * count;
-  const std::string_view line = trim_view(std::string_view(data, n));
-  if (line.substr(0, 5) == "HTTP/") {
-    // A new answer (after a redirect, or an interim one): its own status and encoding.
-    const std::size_t space = line.find(' ');
-    sink.status = 0;
-    for (std::size_t i = space + 1;
-         space != std::string_view::npos && i < line.size() && line[i] >= '0' && line[i] <= '9';
-         ++i) {
-      sink.status = sink.status * 10 + (line[i] - '0');
-    }
-    sink.encoding.clear();
+  const std::string_view line(data, n);
+  if (!trim_view(line).empty()) {
+    parse_answer_head_line(line, sink.head);
     return n;
   }
-  const std::size_t colon = line.find(':');
-  if (colon != std::string_view::npos &&
-      equals_ignoring_case(trim_view(line.substr(0, colon)), "content-encoding")) {
-    const std::string_view value = trim_view(line.substr(colon + 1));
-    if (!value.empty() && !equals_ignoring_case(value, "identity")) {
-      if (!sink.encoding.empty()) sink.encoding += ", ";
-      sink.encoding += value;
-    }
-  }
-  return n;
+  // The blank line that ends a head: the answer is judged before its body.
+  sink.verdict = judge_answer(sink.head, sink.wanted);
+  if (sink.verdict == AnswerVerdict::Accept) return begin_body(sink) ? n : 0;
+  if (sink.verdict == AnswerVerdict::NotTheBody) return n;
+  sink.refused = true;
+  return 0;
 }
 
 int on_progress(void* userdata, curl_off_t total, curl_off_t now, curl_off_t /*uploadTotal*/,

@@ -73,9 +73,13 @@ void write_file(const std::string& path, std::span<const std::uint8_t> bytes) {
   // Flushed to stable storage before the rename: after a power cut the name never
   // stands for bytes that did not reach the disk.
   const bool written =
-      (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size()) &&
-      flush_c_file(file, temp);
+      bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  const std::error_code flushed = written ? flush_c_file(file, temp) : std::error_code{};
   const bool closed = std::fclose(file) == 0;
+  if (flushed) {
+    remove_quiet(temp);
+    throw fs::filesystem_error("flush", to_native_path(temp), flushed);
+  }
   const char* failure = !written  ? "write_file: write failed: "
                         : !closed ? "write_file: close failed (disk full?): "
                                   : nullptr;
@@ -145,6 +149,12 @@ void remove_listed_files(const std::string& folder, const std::vector<std::strin
   for (const std::string& name : names) remove_quiet(folder + "/" + name);
 }
 
+bool resize_file(const std::string& path, std::int64_t size) {
+  std::error_code ec;
+  fs::resize_file(to_native_path(path), static_cast<std::uintmax_t>(size), ec);
+  return !ec;
+}
+
 std::int64_t file_size(const std::string& path) {
   std::error_code ec;
   const std::int64_t size = file_size_quiet(path, ec);
@@ -168,9 +178,11 @@ bool is_regular_file(const std::string& path) {
 }
 
 void rename(const std::string& from, const std::string& to) {
+  if (const std::error_code ec = flush_file_at(from)) {
+    throw fs::filesystem_error("flush", to_native_path(from), ec);
+  }
   std::error_code ec;
-  if (!flush_file_at(from)) ec = std::make_error_code(std::errc::io_error);
-  if (!ec) fs::rename(to_native_path(from), to_native_path(to), ec);
+  fs::rename(to_native_path(from), to_native_path(to), ec);
   if (ec) throw fs::filesystem_error("rename", to_native_path(from), to_native_path(to), ec);
   note_rename(to);
   flush_folder(folder_of(to));

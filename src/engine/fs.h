@@ -29,7 +29,9 @@ std::vector<std::uint8_t> read_file_bytes(const std::string& path);
 // flushed to stable storage before the rename and the folder after it (see
 // platform/file_sync.h), so that after a power cut path holds the old bytes or the new.
 // Throws "cannot write " + path (also when the file cannot be put in place),
-// "write_file: write failed: " + path or "write_file: close failed (disk full?): " + path.
+// "write_file: write failed: " + path, "write_file: close failed (disk full?): " + path,
+// or, when the system refuses the flush, std::filesystem::filesystem_error "flush" with
+// the temporary name and the system's reason.
 void write_file(const std::string& path, std::span<const std::uint8_t> bytes);
 void write_file(const std::string& path, const std::string& text);
 
@@ -49,6 +51,9 @@ void discard_link(const std::string& path);
 // Quietly removes folder + "/" + name for each name, in order.
 void remove_listed_files(const std::string& folder, const std::vector<std::string>& names);
 
+// Cuts (or extends with zeros) the file at path to size bytes; false when it cannot.
+bool resize_file(const std::string& path, std::int64_t size);
+
 std::int64_t file_size(const std::string& path);
 // -1 and a non-zero ec when the size cannot be had.
 std::int64_t file_size_quiet(const std::string& path, std::error_code& ec);
@@ -61,9 +66,10 @@ bool exists(const std::string& path);
 bool is_regular_file(const std::string& path);
 
 // Moves from to to, replacing an existing file at to, so that it survives a power cut:
-// from's data is flushed to stable storage first (a refusal throws like a failed
-// rename, with an I/O error), to's folder after the rename. A folder that cannot be
-// flushed is no error: a rename it loses leaves to missing, never with wrong bytes.
+// from's data is flushed to stable storage first (a refusal throws
+// std::filesystem::filesystem_error "flush" with from and the system's reason, and
+// nothing is renamed), to's folder after the rename. A folder that cannot be flushed is
+// no error: a rename it loses leaves to missing, never with wrong bytes.
 void rename(const std::string& from, const std::string& to);
 
 }  // namespace zenthra

@@ -56,10 +56,10 @@ class Pipeline {
   }
 
  private:
-  // Downloads an archive into outDir under its URL's file name (continuing a partial one)
-  // and lists it among the files to remove; returns its path. Here, as for every
-  // download destination, a symbolic link at the name is removed first, so that
-  // nothing is written or appended through it.
+  // Downloads an archive into outDir under its URL's file name (continuing what the
+  // journal trusts of a partial one) and lists it among the files to remove; returns its
+  // path. A ZIP archive (of no known size) that fails is removed at once: it is fetched
+  // again on every run, and a body that never ended must not hold the disk.
   std::string fetch_archive(const std::string& url, std::int64_t size,
                             std::vector<std::string>& temps) {
     const std::string name = url_file_name(url);
@@ -67,12 +67,55 @@ class Pipeline {
     std::printf("Downloading %s...\n", name.c_str());
     std::fflush(stdout);
     note_temporary(name);
-    discard_link(file);
-    download_file(
-        url, file,
-        {.expectedSize = size, .resume = true, .connectTimeout = kConnectTimeout, .label = name});
+    try {
+      fetch(url, name,
+            {.expectedSize = size,
+             .resume = true,
+             .connectTimeout = kConnectTimeout,
+             .label = name,
+             .maxSize = size < 0 ? kInstallerZipMaxBytes : -1});
+    } catch (...) {
+      if (size < 0) remove_quiet(file);
+      throw;
+    }
     temps.push_back(name);
     return file;
+  }
+
+  // Downloads url into outDir + "/" + name. Here, as for every download destination, a
+  // symbolic link at the name is removed first, so that nothing is written or appended
+  // through it. A resumed download trusts only the bytes the journal recorded as being on
+  // stable storage, and records more as they reach it; without an active journal nothing
+  // can be trusted, and the file starts from its first byte.
+  void fetch(const std::string& url, const std::string& name, DownloadRequest request) {
+    const std::string file = outDir_ + "/" + name;
+    discard_link(file);
+    request.resume = request.resume && journalActive_;
+    if (request.resume) {
+      trust_only_recorded(name);
+      request.onDurableLength = [this, name](std::int64_t length) {
+        journal_record_partial(*context_.journal, name, length);
+      };
+    }
+    download_file(url, file, request);
+  }
+
+  // Cuts the partial download outDir/name back to the length the journal trusts: a power
+  // cut may have left it longer than the bytes that reached the disk. A file shorter than
+  // that length was cut by something else: none of it is trusted then, and the record is
+  // withdrawn before the file is emptied, so that no later run trusts new bytes for old.
+  // Without an active journal nothing is trusted.
+  void trust_only_recorded(const std::string& name) {
+    const std::string file = outDir_ + "/" + name;
+    std::int64_t trusted = journalActive_ ? journal_partial_length(*context_.journal, name) : 0;
+    std::error_code ec;
+    const std::int64_t size = file_size_quiet(file, ec);
+    if (ec || size < trusted) {
+      if (journalActive_) journal_record_partial(*context_.journal, name, 0);
+      trusted = 0;
+    }
+    if (ec || size == trusted) return;
+    if (trusted == 0 || !resize_file(file, trusted)) remove_quiet(file);
   }
 
   void fetch_zips() {
@@ -112,13 +155,20 @@ class Pipeline {
 
     switch (a.kind) {
       case SourceKind::Repair:
+        // Fetched again on every run, so a failed transfer keeps nothing: a body that
+        // never ended must not hold the disk.
         partPath = dest + ".part";
-        discard_link(partPath);
-        download_file(repair_url(plan_.repairBase, a.md5), partPath,
-                      {.expectedSize = -1,
-                       .resume = false,
-                       .connectTimeout = kConnectTimeout,
-                       .label = a.path});
+        try {
+          fetch(repair_url(plan_.repairBase, a.md5), a.path + ".part",
+                {.expectedSize = -1,
+                 .resume = false,
+                 .connectTimeout = kConnectTimeout,
+                 .label = a.path,
+                 .maxSize = kRepairFileMaxBytes});
+        } catch (...) {
+          remove_quiet(partPath);
+          throw;
+        }
         bytes = read_file_bytes(partPath);
         break;
       case SourceKind::Zip: {
@@ -153,13 +203,12 @@ class Pipeline {
         break;
       case SourceKind::Direct: {
         partPath = dest + ".part";  // beside dest, whose folder exists already
-        discard_link(partPath);     // a resumed download then starts from zero
         try {
-          download_file(a.url, partPath,
-                        {.expectedSize = a.size,
-                         .resume = journalActive_,
-                         .connectTimeout = kConnectTimeout,
-                         .label = a.path});
+          fetch(a.url, a.path + ".part",
+                {.expectedSize = a.size,
+                 .resume = true,
+                 .connectTimeout = kConnectTimeout,
+                 .label = a.path});
         } catch (const std::exception&) {
           if (!a.optional) throw;
           remove_quiet(partPath);
@@ -190,7 +239,14 @@ class Pipeline {
     if (partPath.empty()) {
       write_file(dest, bytes);
     } else {
-      rename(partPath, dest);
+      try {
+        rename(partPath, dest);
+      } catch (...) {
+        // A flush that failed: the system may have lost bytes that it will no longer
+        // report. Only what the journal recorded is kept for the next run.
+        trust_only_recorded(a.path + ".part");
+        throw;
+      }
     }
     std::printf("  %-28s %lld bytes  [%s]\n", a.path.c_str(), static_cast<long long>(size),
                 a.md5.c_str());

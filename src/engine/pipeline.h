@@ -10,12 +10,22 @@
 // removed, partial downloads stay for the next run (unless the downloader refused
 // their bytes and removed them), and the error leaves unchanged.
 // The journal file stays in either case: the caller removes it once its own last step
-// (the client's configuration files) is done too. Before it creates a file that is not
-// the client's (an archive, a partial download, a temporary name), the pipeline names it
-// in that journal, so that the run that finishes in outDir removes it.
+// (the client's configuration files) is done too, with the leftovers (state/leftovers.h).
+// Before it creates a file that is not the client's (an archive, a partial download, a
+// temporary name), the pipeline names it in that journal ("temp" line, not flushed).
 //
 // A finished file is flushed to stable storage before it is renamed into place, its
-// folder after the rename, and only then is it listed in the journal (engine/fs.h).
+// folder after the rename, and only then is it listed in the journal (engine/fs.h). A
+// flush that fails ends the run with its error, and the partial file is cut back to what
+// the journal recorded of it. A resumed download (a direct file, an archive) trusts only
+// the length of its partial file that the journal recorded as being on stable storage,
+// and records more as the downloader flushes it; without an active journal it starts
+// from the first byte.
+//
+// A download of no known size is bounded and kept only when it succeeds: a repair file
+// by kRepairFileMaxBytes, an installer ZIP by kInstallerZipMaxBytes (the real ones are a
+// few tens of MiB); both are fetched again on every run, so a failed transfer removes
+// what it wrote.
 //
 // Nothing is written through a symbolic link at a file's own name (a produced file, a
 // partial download, a downloaded archive): such a link is replaced or removed first.
@@ -24,11 +34,15 @@
 // Source: pipeline.cpp. Test: tests/engine/pipeline_test.cpp.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "catalog/artifact.h"
 
 namespace zenthra {
+
+inline constexpr std::int64_t kRepairFileMaxBytes = std::int64_t{256} << 20;
+inline constexpr std::int64_t kInstallerZipMaxBytes = std::int64_t{256} << 20;
 
 struct Torrent;
 struct ResumeJournal;

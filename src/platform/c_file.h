@@ -5,7 +5,9 @@
 // Windows); it returns null when the file cannot be opened. On POSIX systems a mode
 // that writes ("w", "a", "+") refuses a symbolic link at the file's own name instead of
 // writing through it. c_file_size is the size that the C runtime's file status query
-// reports, or -1 when the query fails.
+// reports, or -1 when the query fails. resize_c_file cuts (or extends with zeros) an open
+// file to size bytes, after writing out the stream's buffer; false when the system
+// refuses.
 //
 // Sources: c_file_posix.cpp, c_file_win32.cpp. Tests: tests/engine/download_test.cpp,
 // tests/platform/c_file_test.cpp.
@@ -19,5 +21,6 @@ namespace zenthra {
 
 std::FILE* open_c_file(const std::string& path, const char* mode);
 std::int64_t c_file_size(const std::string& path);
+bool resize_c_file(std::FILE* file, std::int64_t size);
 
 }  // namespace zenthra

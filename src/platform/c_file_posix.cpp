@@ -56,4 +56,8 @@ std::int64_t c_file_size(const std::string& path) {
   return static_cast<std::int64_t>(st.st_size);
 }
 
+bool resize_c_file(std::FILE* file, std::int64_t size) {
+  return std::fflush(file) == 0 && ::ftruncate(::fileno(file), static_cast<off_t>(size)) == 0;
+}
+
 }  // namespace zenthra

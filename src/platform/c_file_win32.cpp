@@ -45,4 +45,8 @@ std::int64_t c_file_size(const std::string& path) {
   return static_cast<std::int64_t>(st.st_size);
 }
 
+bool resize_c_file(std::FILE* file, std::int64_t size) {
+  return std::fflush(file) == 0 && ::_chsize_s(::_fileno(file), size) == 0;
+}
+
 }  // namespace zenthra

@@ -15,37 +15,49 @@ namespace zenthra {
 namespace {
 
 // ERROR_INVALID_FUNCTION: a volume or device that cannot flush.
-bool sync_handle(HANDLE handle) {
-  return ::FlushFileBuffers(handle) || ::GetLastError() == ERROR_INVALID_FUNCTION;
+std::error_code sync_handle(HANDLE handle) {
+  if (::FlushFileBuffers(handle)) return {};
+  const DWORD error = ::GetLastError();
+  if (error == ERROR_INVALID_FUNCTION) return {};
+  return {static_cast<int>(error), std::system_category()};
+}
+
+std::error_code last_error() {
+  return {static_cast<int>(::GetLastError()), std::system_category()};
 }
 
 }  // namespace
 
-bool flush_c_file(std::FILE* file, const std::string& path) {
-  if (std::fflush(file) != 0) return false;
+std::error_code flush_c_file(std::FILE* file, const std::string& path) {
+  if (std::fflush(file) != 0) return std::make_error_code(std::errc::io_error);
   const intptr_t handle = ::_get_osfhandle(::_fileno(file));
-  if (handle == -1 || !sync_handle(reinterpret_cast<HANDLE>(handle))) return false;
-  report_flush(FlushEvent::data, path);
-  return true;
+  if (handle == -1) return std::make_error_code(std::errc::bad_file_descriptor);
+  const std::error_code ec = sync_handle(reinterpret_cast<HANDLE>(handle));
+  if (!ec) report_flush(FlushEvent::data, path);
+  return ec;
 }
 
-bool flush_file_at(const std::string& path) {
+std::error_code flush_file_at(const std::string& path) {
   // FlushFileBuffers needs write access; the file is shared with whoever has it open.
   // FILE_FLAG_OPEN_REPARSE_POINT: a link at the file's own name is opened, not followed.
   const HANDLE file = ::CreateFileW(to_native_path(path).wstring().c_str(), GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  const bool flushed = sync_handle(file);
+  if (file == INVALID_HANDLE_VALUE) return last_error();
+  const std::error_code ec = sync_handle(file);
   ::CloseHandle(file);
-  if (flushed) report_flush(FlushEvent::data, path);
-  return flushed;
+  if (!ec) report_flush(FlushEvent::data, path);
+  return ec;
 }
 
 bool flush_folder(const std::string& path) {
   // NTFS journals its folder entries itself; there is no folder flush to ask for.
   report_flush(FlushEvent::folder, path);
   return true;
+}
+
+void start_write_back(std::FILE* /*file*/, std::int64_t /*offset*/, std::int64_t /*length*/) {
+  // NTFS's lazy writer starts on its own within about a second; there is nothing to ask.
 }
 
 }  // namespace zenthra

@@ -1,9 +1,13 @@
 #include "state/journal.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <set>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -14,6 +18,7 @@
 #include "platform/c_file.h"
 #include "platform/file_sync.h"
 #include "platform/native_path.h"
+#include "state/leftovers.h"
 
 namespace zenthra {
 
@@ -26,32 +31,30 @@ std::string journal_path(const std::string& outDir) {
   return outDir + kJournalName;
 }
 
+constexpr std::string_view kPartialKey = "part";
 constexpr std::string_view kTemporaryKey = "temp";
 
-// A temporary name as the program writes it: relative to the output folder and inside
-// it. Anything else in a journal (an absolute path, "..", a drive) is not ours and is
-// never removed.
-bool is_inside_name(std::string_view name) {
-  if (name.empty() || name.front() == '/' || name.front() == '\\') return false;
-  if (name.find(':') != std::string_view::npos) return false;
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    std::size_t end = name.find_first_of("/\\", start);
-    if (end == std::string_view::npos) end = name.size();
-    if (name.substr(start, end - start) == "..") return false;
-    start = end + 1;
+// A "part" value: a decimal count, one space, a non-empty name.
+bool read_partial(std::string_view value, ResumeJournal& journal) {
+  const std::size_t space = value.find(' ');
+  if (space == 0 || space == std::string_view::npos || space + 1 == value.size()) return false;
+  std::int64_t length = 0;
+  for (const char c : value.substr(0, space)) {
+    if (c < '0' || c > '9' || length > (INT64_MAX - 9) / 10) return false;
+    length = length * 10 + (c - '0');
   }
+  journal.partial[std::string(value.substr(space + 1))] = length;
   return true;
 }
 
-// Appends one line to the journal file, flushed to stable storage when durable is set;
-// false when any of that fails. Never through a link at the journal's name (open_c_file).
-bool append_line(const std::string& path, const std::string& line, bool durable) {
+// Appends one line to the journal file, flushed to stable storage unless durable is
+// false; false when any of that fails. Never through a link at the journal's name (open_c_file).
+bool append_line(const std::string& path, const std::string& line, bool durable = true) {
   std::FILE* file = open_c_file(path, "ab");
   if (file == nullptr) return false;
   const std::string text = line + "\n";
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() &&
-                       (!durable || flush_c_file(file, path));
+                       (!durable || !flush_c_file(file, path));
   return std::fclose(file) == 0 && written;
 }
 
@@ -62,8 +65,10 @@ void read_header(std::string_view rest, ResumeJournal& journal, bool seen[4]) {
   const std::string_view key = rest.substr(0, eq);
   const std::string value(rest.substr(eq + 1));
   RunIdentity& identity = journal.identity;
-  if (key == kTemporaryKey) {
-    if (is_inside_name(value)) journal.temporaries.insert(value);
+  if (key == kPartialKey) {
+    read_partial(value, journal);
+  } else if (key == kTemporaryKey) {
+    if (!value.empty()) journal.temporaries.insert(value);
   } else if (key == "region") {
     identity.region = value;
     seen[0] = true;
@@ -97,6 +102,8 @@ ResumeJournal load_journal(const std::string& outDir) {
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   bool seen[4] = {false, false, false, false};
   for_each_line(text, [&](std::string_view line) {
+    // What a power cut left of a line that was being appended: its place in NUL bytes.
+    line.remove_prefix(std::min(line.find_first_not_of('\0'), line.size()));
     if (line.empty()) return;
     if (line.substr(0, kHeaderPrefix.size()) == kHeaderPrefix) {
       read_header(line.substr(kHeaderPrefix.size()), journal, seen);
@@ -132,13 +139,23 @@ bool journal_download_complete(const ResumeJournal& journal, const Artifact& art
 
 void journal_record(ResumeJournal& journal, const std::string& artifactPath) {
   if (!journal.completed.insert(artifactPath).second) return;
-  append_line(journal.path, artifactPath, true);
+  append_line(journal.path, artifactPath);
+}
+
+std::int64_t journal_partial_length(const ResumeJournal& journal, const std::string& name) {
+  const auto it = journal.partial.find(name);
+  return it == journal.partial.end() ? 0 : it->second;
+}
+
+void journal_record_partial(ResumeJournal& journal, const std::string& name, std::int64_t length) {
+  if (!journal.valid || name.empty() || journal_partial_length(journal, name) == length) return;
+  journal.partial[name] = length;
+  append_line(journal.path, std::string(kHeaderPrefix) + std::string(kPartialKey) + "=" +
+                                std::to_string(length) + " " + name);
 }
 
 void journal_note_temporary(ResumeJournal& journal, const std::string& name) {
-  if (!journal.valid || !is_inside_name(name) || !journal.temporaries.insert(name).second) return;
-  // Not flushed: one flush per file more would double the cost of a plan of small files,
-  // and a name that a power cut loses leaves at most a partial file, never a wrong one.
+  if (!journal.valid || name.empty() || !journal.temporaries.insert(name).second) return;
   append_line(journal.path, std::string(kHeaderPrefix) + std::string(kTemporaryKey) + "=" + name,
               false);
 }
@@ -156,7 +173,7 @@ void write_journal_header(ResumeJournal& journal) {
   out.flush();
   // Closing explicitly too, so that a full disk is reported here rather than lost.
   if (out) out.close();
-  if (!out || !flush_file_at(journal.path)) {
+  if (!out || flush_file_at(journal.path)) {
     throw std::runtime_error("cannot write resume journal " + journal.path);
   }
   flush_folder(folder);
@@ -178,17 +195,40 @@ std::vector<std::string> stale_state_paths(const Recipe& plan, const std::string
 
 namespace {
 
-// Removes each path (missing counts as removed), attempting all; throws the discard
-// message naming the first that stayed.
-void remove_all_of(const std::vector<std::string>& paths) {
+// What rule names, and the names in journals that it accepts, as paths below outDir.
+std::vector<std::string> leftover_paths(const std::string& outDir, const LeftoverRule& rule,
+                                        std::initializer_list<const ResumeJournal*> journals) {
+  std::set<std::string> names;
+  for (const std::string& name : leftover_names(rule)) names.insert(name);
+  for (const ResumeJournal* journal : journals) {
+    for (const std::string& name : journal->temporaries) {
+      if (is_leftover(name, rule)) names.insert(name);
+    }
+  }
+  std::vector<std::string> paths;
+  paths.reserve(names.size());
+  for (const std::string& name : names) paths.push_back(outDir + "/" + name);
+  return paths;
+}
+
+// Removes each path, then each leftover (missing counts as removed), attempting all;
+// throws the discard message naming the first that stayed.
+void remove_all_of(const std::vector<std::string>& paths,
+                   const std::vector<std::string>& leftovers) {
   std::size_t failed = 0;
   std::string first;
+  const auto note = [&](const std::string& path) {
+    if (failed++ == 0) first = path;
+  };
   for (const std::string& path : paths) {
     try {
       remove(path);
     } catch (const std::exception&) {
-      if (failed++ == 0) first = path;
+      note(path);
     }
+  }
+  for (const std::string& path : leftovers) {
+    if (remove_leftover(path)) note(path);
   }
   if (failed != 0) {
     throw std::runtime_error("cannot discard stale download state (" + std::to_string(failed) +
@@ -197,30 +237,22 @@ void remove_all_of(const std::vector<std::string>& paths) {
   }
 }
 
-std::vector<std::string> temporary_paths(const ResumeJournal& journal, const std::string& outDir) {
-  std::vector<std::string> paths;
-  for (const std::string& name : journal.temporaries) paths.push_back(outDir + "/" + name);
-  return paths;
-}
-
 }  // namespace
 
-void discard_stale_state(const std::string& outDir, const std::vector<std::string>& paths) {
+void discard_stale_state(const std::string& outDir, const std::vector<std::string>& paths,
+                         const LeftoverRule& rule) {
   // The names the old journal holds are read before it goes: whatever command made them.
-  const std::vector<std::string> named = temporary_paths(load_journal(outDir), outDir);
+  const ResumeJournal old = load_journal(outDir);
   std::vector<std::string> all = {journal_path(outDir)};
   all.insert(all.end(), paths.begin(), paths.end());
-  all.insert(all.end(), named.begin(), named.end());
-  remove_all_of(all);
+  remove_all_of(all, leftover_paths(outDir, rule, {&old}));
 }
 
-void finish_journal(const ResumeJournal& journal, const std::string& outDir) {
-  std::vector<std::string> paths = temporary_paths(journal, outDir);
-  for (const std::string& path : temporary_paths(load_journal(outDir), outDir)) {
-    paths.push_back(path);
-  }
-  remove_all_of(paths);
-  remove_all_of({journal_path(outDir)});
+void finish_journal(const ResumeJournal& journal, const std::string& outDir,
+                    const LeftoverRule& rule) {
+  const ResumeJournal onDisk = load_journal(outDir);
+  remove_all_of({}, leftover_paths(outDir, rule, {&journal, &onDisk}));
+  remove_all_of({journal_path(outDir)}, {});
 }
 
 }  // namespace zenthra

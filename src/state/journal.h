@@ -1,42 +1,58 @@
 // The resume journal: outDir + "/.zth-journal", which lets a later run with the same
 // identity continue where an interrupted one stopped.
 //
-// File format (written in binary mode, lines end in LF):
-//   "#zth region=" region
-//   "#zth manifest=" manifest
-//   "#zth recipe=" recipe
-//   "#zth torrent=" torrent          (may end right after the "=")
-//   then, in the order they happened, one line per event:
-//     a finished artifact path, each at most once;
-//     "#zth temp=" name: a file the run is about to create besides the client's files
-//     (a partial download, a downloaded archive, a temporary name), relative to outDir,
-//     each at most once, written before the file is created.
-// Programs before the "temp" lines ignore them (an unknown key), and a journal without
-// them loads as before. The header and each finished path are flushed to stable storage
-// once written; "temp" lines are not (a power cut that loses one leaves at most a partial
-// file behind, never a wrong file listed as finished).
-// Reading is lenient: one trailing CR per line is dropped, empty lines are skipped,
-// a line starting with exactly "#zth " is a header line wherever it stands (key before
-// its first "=", value after it, possibly empty or holding "="; a repeated key
-// overwrites; unknown keys and lines without "=" are ignored; "temp" lines add to
-// temporaries, except a name that is empty, absolute, holds ":" or a ".." folder, which
-// is ignored); every other line is a completed path. The journal is valid when all four
-// identity keys were seen.
+// The file holds one line per event, in the order the events happened (written in
+// binary mode, lines end in LF). Every line type, in one table:
 //
-// load_journal, journal_record, journal_note_temporary and journal_file_exists never
-// fail; write_journal_header throws "cannot write resume journal " + path (also when it
-// cannot be flushed); discard_stale_state and finish_journal throw "cannot discard stale
-// download state (N file(s), first: P); remove it by hand or choose a different output
+//   line                         meaning                                   flushed
+//   "#zth region=" region        identity of the run that wrote the file   with the header
+//   "#zth manifest=" manifest      (the four header lines, written first;
+//   "#zth recipe=" recipe          torrent may end right after the "=")
+//   "#zth torrent=" torrent
+//   path                         the artifact at path is finished: flushed, yes
+//                                renamed into place and its folder flushed
+//                                (each path at most once)
+//   "#zth part=" N " " name      the partial download name (relative to     yes
+//                                outDir) holds N trustworthy bytes on stable
+//                                storage; the last line for a name holds;
+//                                0 withdraws the trust before the file is cut
+//   "#zth temp=" name            a file the run is about to create below     no
+//                                outDir besides the client's files (a
+//                                partial download, an archive, a temporary
+//                                name), written before the file is created
+//
+// A flushed line is written only after what it states holds on stable storage, so a
+// power cut can lose a line (a later run then trusts less and fetches more), never make
+// one lie. A "temp" line is not flushed (one flush more per file would double the cost of
+// a plan of small files): a power cut may lose it, so the finishing run also looks for
+// the leftovers it can name itself (state/leftovers.h), and removes a "temp" name only
+// when that rule accepts it.
+// Reading is lenient: one trailing CR per line is dropped, empty lines are skipped, a line
+// starting with exactly "#zth " is a header line wherever it stands (key before its first
+// "=", value after it, possibly empty or holding "="; a repeated key overwrites; unknown
+// keys, lines without "=" and "part" lines whose value is not a decimal count, one space
+// and a non-empty name are ignored); every other line is a completed path. NUL bytes at
+// the start of a line are dropped first: a power cut during an append can leave the
+// line's place filled with them, and the next run's lines follow. The journal is valid
+// when all four identity keys were seen.
+//
+// load_journal, journal_record, journal_record_partial, journal_note_temporary and
+// journal_file_exists never fail; write_journal_header throws "cannot write resume journal " + path
+// (also when it cannot be flushed); discard_stale_state and finish_journal throw "cannot discard
+// stale download state (N file(s), first: P); remove it by hand or choose a different output
 // directory" after attempting every removal.
 //
 // Source: journal.cpp. Test: tests/state/journal_test.cpp.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "catalog/artifact.h"
+#include "state/leftovers.h"
 
 namespace zenthra {
 
@@ -50,9 +66,10 @@ struct RunIdentity {
 };
 
 struct ResumeJournal {
-  std::string path;                   // outDir + "/.zth-journal"
-  std::set<std::string> completed;    // finished artifact paths, byte-wise order
-  std::set<std::string> temporaries;  // "temp" names, relative to the output folder
+  std::string path;                             // outDir + "/.zth-journal"
+  std::set<std::string> completed;              // finished artifact paths, byte-wise order
+  std::map<std::string, std::int64_t> partial;  // "part" lengths by name (relative to outDir)
+  std::set<std::string> temporaries;            // "temp" names, relative to outDir
   RunIdentity identity;
   bool valid = false;  // loaded: all four header keys seen; written: true
 
@@ -84,30 +101,44 @@ bool journal_download_complete(const ResumeJournal& journal, const Artifact& art
 // costs one download.
 void journal_record(ResumeJournal& journal, const std::string& artifactPath);
 
+// The bytes of the partial download name (relative to outDir) that a run may trust: the
+// length the journal last recorded for it, 0 when none.
+std::int64_t journal_partial_length(const ResumeJournal& journal, const std::string& name);
+
+// Records that the first length bytes of the partial download name are on stable storage
+// (0: that none may be trusted any more), appending its "part" line flushed to stable
+// storage; the length already recorded changes nothing. Does nothing for a journal that
+// is not valid (no header written or loaded). Write errors are ignored: a lost line
+// costs the bytes it would have let a later run keep.
+void journal_record_partial(ResumeJournal& journal, const std::string& name, std::int64_t length);
+
 // Names a file below outDir (a path relative to it) that the run is about to create and
 // that is not part of the client: adds it to temporaries and appends its "temp" line
-// (not flushed). Does nothing for a journal that is not valid (no header written or loaded),
-// for a name already there and for a name that would not be loaded back (see above).
-// Write errors are ignored: the name is still removed by this run when it finishes.
+// (not flushed). Does nothing for a journal that is not valid, for an empty name and for
+// a name already there. Write errors are ignored.
 void journal_note_temporary(ResumeJournal& journal, const std::string& name);
 
 // Creates the journal's folder (errors ignored), truncates the file and writes the four
 // header lines of identity, flushed to stable storage with its folder; sets valid. Does
-// not write completed or temporaries.
+// not write completed, partial or temporaries.
 void write_journal_header(ResumeJournal& journal);
 
 // An earlier run's leftovers, in order: for each artifact outDir/path + ".part" and
 // + ".part.fb"; then outDir + "/" + url_file_name of each MPQ, then of each ZIP source.
 std::vector<std::string> stale_state_paths(const Recipe& plan, const std::string& outDir);
 
-// Removes outDir's journal, then each path, then each temporary file that journal named
-// (read before it goes), whichever command wrote it; missing counts as removed, and every
+// Removes outDir's journal, then each path, then the leftovers that rule names
+// (leftover_names) and the "temp" names of that journal (read before it goes, whichever
+// command wrote it) that the rule accepts; each leftover below outDir, never a folder, a
+// link as the link itself (state/leftovers.h). Missing counts as removed, and every
 // removal is attempted.
-void discard_stale_state(const std::string& outDir, const std::vector<std::string>& paths);
+void discard_stale_state(const std::string& outDir, const std::vector<std::string>& paths,
+                         const LeftoverRule& rule = {});
 
-// The last step of a run that finished: removes the temporaries that journal and outDir's
-// journal file name, then the journal file. When one of them cannot go, the journal
-// file stays, so that the next run (which resumes) knows them still.
-void finish_journal(const ResumeJournal& journal, const std::string& outDir);
+// The last step of a run that finished: removes the leftovers, as discard_stale_state
+// does, with the "temp" names of journal and of outDir's journal file; then the journal
+// file. When a leftover cannot go, the journal file stays and the run ends with the error.
+void finish_journal(const ResumeJournal& journal, const std::string& outDir,
+                    const LeftoverRule& rule);
 
 }  // namespace zenthra

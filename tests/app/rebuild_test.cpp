@@ -14,7 +14,10 @@
 #include <set>
 #include <thread>
 
+#include "catalog/cdn.h"
 #include "engine/download.h"
+#include "engine/plan_fingerprint.h"
+#include "state/journal.h"
 #include "support/fake_cdn.h"
 #include "support/nginx_server.h"
 #include "support/process.h"
@@ -22,6 +25,7 @@
 #include "support/small_tmpfs.h"
 #include "support/synthetic_cdn.h"
 #include "support/temp_dir.h"
+#include "support/thin_disk.h"
 
 namespace zenthra {
 namespace {
@@ -66,13 +70,15 @@ void expect_tree(const fs::path& dir, const Tree& expected) {
   }
 }
 
-// The one line of output that starts with "ERROR: ", or "" when there is none or more.
+// The one line of output that starts with "ERROR: " (at column 0: after a line feed, or
+// after the carriage return that ends an erased progress line), or "" when there is none
+// or more.
 std::string error_line(const std::string& output) {
   std::string found;
   int count = 0;
   for (std::size_t at = output.find("ERROR: "); at != std::string::npos;
        at = output.find("ERROR: ", at + 1)) {
-    if (at != 0 && output[at - 1] != '\n') continue;
+    if (at != 0 && output[at - 1] != '\n' && output[at - 1] != '\r') continue;
     found = output.substr(at, output.find('\n', at) - at);
     ++count;
   }
@@ -261,8 +267,10 @@ TEST_F(Rebuild, DroppedConnectionResumesWithARangeRequest) {
 
 // A manifest file answered with bytes that can never be it (a network's login page, a
 // compressed body, a body that goes on past the file's size): the run fails with one
-// error, discards the partial file, and the next run, against a healthy server,
-// downloads that file from its first byte and rebuilds the same tree.
+// error, keeps none of those bytes (an answer that says so in its head never reaches the
+// file; one that shows it only as it arrives is discarded with a line), and the next run,
+// against a healthy server, downloads that file from its first byte and rebuilds the
+// same tree.
 TEST_F(Rebuild, RefusedBodyIsDiscardedAndTheNextRunStartsTheFileAgain) {
   const std::string name = synthetic::kNeutral[1];
   const std::string path = kTree434 + name;
@@ -272,13 +280,19 @@ TEST_F(Rebuild, RefusedBodyIsDiscardedAndTheNextRunStartsTheFileAgain) {
     const char* name;
     std::function<void()> fault;
     std::string error;
-    std::string reason;
+    std::string reason;  // of the discard line; "" when nothing reached the file
   } cases[] = {
-      {"login page", [&] { cdn_->answer_with(path, kLoginPage); }, "size mismatch for " + part,
-       "the finished transfer left 61 bytes, not " + size},
+      {"login page", [&] { cdn_->answer_with(path, kLoginPage); },
+       "download failed: the server sent Content-Length: 61 for a file of " + size + " bytes", ""},
+      {"login page without a length",
+       [&] {
+         cdn_->no_content_length("/login");
+         cdn_->answer_with("/login", kLoginPage);
+         cdn_->redirect(path, "/login");
+       },
+       "size mismatch for " + part, "the finished transfer left 61 bytes, not " + size},
       {"gzip body", [&] { cdn_->answer_with(path, kGzipBody, kGzipHeader); },
-       "download failed: the server sent an encoded body (Content-Encoding: gzip)",
-       "the server sent it with Content-Encoding: gzip"},
+       "download failed: the server sent an encoded body (Content-Encoding: gzip)", ""},
       {"endless body", [&] { cdn_->endless(path, 256 << 20); }, "size mismatch for " + part,
        "the server sent more than " + size + " bytes"},
   };
@@ -289,13 +303,15 @@ TEST_F(Rebuild, RefusedBodyIsDiscardedAndTheNextRunStartsTheFileAgain) {
     ProcessResult r = run({"client", "4.3.4", out(), "--yes"});
     ASSERT_EQ(r.exitCode, 1) << r.output;
     EXPECT_EQ(error_line(r.output), "ERROR: " + c.error) << r.output;
-    EXPECT_NE(r.output.find("  common-2.MPQ.part: discarded the partial file (" + c.reason + ")\n"),
-              std::string::npos)
-        << r.output;
+    const std::string discarded =
+        "  common-2.MPQ.part: discarded the partial file (" + c.reason + ")\n";
+    EXPECT_EQ(r.output.find(discarded) != std::string::npos, !c.reason.empty()) << r.output;
     EXPECT_FALSE(fs::exists(part));
     EXPECT_TRUE(fs::exists(out() + "/.zth-journal"));
 
-    cdn_->clear_requests();
+    const std::uint16_t port = cdn_->port();  // the same server, with no faults left
+    cdn_.reset();
+    cdn_ = std::make_unique<FakeCdn>(server_.path(), port);
     r = run({"client", "4.3.4", out(), "--yes"});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("Done.\n"), std::string::npos);
@@ -344,22 +360,30 @@ TEST_F(Rebuild, ServerThatIgnoresRangesDoesNotBlockTheFolder) {
   }
 }
 
-TEST_F(Rebuild, KilledProcessResumes) {
+// A killed run leaves its partial file longer than what it recorded as being on stable
+// storage (a record comes every 2 s while bytes arrive): after a power cut the bytes past
+// the record might not be there. The next run continues from the record.
+TEST_F(Rebuild, KilledProcessResumesFromWhatItRecorded) {
   const std::string path = kTree434 + synthetic::kEnUS;
+  const std::string part = out() + "/" + synthetic::kEnUS + ".part";
   cdn_->slow(path, 40000);  // 150000 bytes: about four seconds
   std::string killedOutput;
   {
     RunningProcess p(kProgram, {"client", "4.3.4", out(), "--yes"},
                      {"ZENTHRA_TEST_RECIPES=" + recipes_});
-    wait_for_size(out() + "/" + synthetic::kEnUS + ".part", 20000);
+    wait_for_size(part, 100000);
     p.kill();
     killedOutput = p.wait().output;
   }
   std::error_code ec;
-  const auto partSize = fs::file_size(out() + "/" + synthetic::kEnUS + ".part", ec);
+  const auto partSize = fs::file_size(part, ec);
   ASSERT_FALSE(ec) << killedOutput;
-  EXPECT_GT(partSize, 20000u);
+  EXPECT_GT(partSize, 100000u);
   EXPECT_LT(partSize, 150000u);
+  const std::int64_t recorded =
+      journal_partial_length(load_journal(out()), synthetic::kEnUS + ".part");
+  EXPECT_GT(recorded, 0);
+  EXPECT_LT(recorded, static_cast<std::int64_t>(partSize));
   // The killed run's lock file stays behind; its lock went with the process.
   EXPECT_TRUE(fs::exists(out() + "/.zth-lock"));
 
@@ -372,7 +396,55 @@ TEST_F(Rebuild, KilledProcessResumes) {
   for (const CdnRequest& q : cdn_->requests()) {
     if (q.path == path) range = q.range;
   }
-  EXPECT_EQ(range, "bytes=" + std::to_string(partSize) + "-");
+  EXPECT_EQ(range, "bytes=" + std::to_string(recorded) + "-");
+}
+
+// What a power cut leaves, made by hand after a killed run: a partial file whose size ran
+// ahead of its bytes (zeros past what was recorded, or zeros all through at the full
+// size, which a server answers with 416), the journal's unflushed last line as NUL bytes,
+// and another command's partial file that no line names. The next run trusts only what
+// was recorded, and the tree it ends with is the client's alone.
+TEST_F(Rebuild, WhatAPowerCutLeavesIsNeitherTrustedNorLeftBehind) {
+  using namespace synthetic;
+  const std::string path = kTree434 + kEnUS;
+  const std::string part = out() + "/" + kEnUS + ".part";
+  const std::string& served = synthetic_->dataFiles.at(kEnUS);
+  const struct {
+    const char* name;
+    std::int64_t recorded;  // the journal's record of the partial file
+    std::string partial;    // what the disk gives back
+    std::string range;      // what the next run asks for
+  } cases[] = {
+      {"zeros past the record", 60000,
+       served.substr(0, 60000) + std::string(served.size() - 80000, '\0'), "bytes=60000-"},
+      {"zeros at the full size", 0, std::string(served.size(), '\0'), ""},
+      {"nothing recorded", 0, served.substr(0, 90000), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(out());
+    cdn_->drop_after(path, 1000);
+    ASSERT_EQ(run({"client", "4.3.4", out(), "--yes"}).exitCode, 1);
+    ResumeJournal journal = load_journal(out());
+    ASSERT_TRUE(journal.valid);
+    journal_record_partial(journal, kEnUS + ".part", 0);
+    if (c.recorded > 0) journal_record_partial(journal, kEnUS + ".part", c.recorded);
+    spit(part, c.partial);
+    spit(out() + "/.zth-journal", slurp(out() + "/.zth-journal") + std::string(40, '\0'));
+    fs::create_directories(out() + "/Data/deDE");
+    spit(out() + "/" + kDeDE + ".part", std::string(24 << 10, 'd'));
+
+    cdn_->clear_requests();
+    const ProcessResult r = run({"client", "4.3.4", out(), "--yes"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    expect_tree(out(),
+                client_tree(synthetic_->v434, "EU", neutral_with({kEnUS, kCineEnUS}), "enUS"));
+    std::string range = "(not fetched)";
+    for (const CdnRequest& q : cdn_->requests()) {
+      if (q.path == path) range = q.range;
+    }
+    EXPECT_EQ(range, c.range);
+  }
 }
 
 // The output folder's disk is full for a moment while a manifest file (checked by size
@@ -553,6 +625,105 @@ TEST_F(Rebuild, FinishingRunRemovesWhatAnotherCommandLeftBehind) {
     for (const auto& [name, bytes] : actual) spit(check.path() / name, bytes);
     expect_tree(check.path(), c.expected);
   }
+}
+
+// Journal lines the program did not write (a copied folder, a hand edit) name a
+// finished client file in several spellings, a file outside the folder through a link,
+// and the folders themselves: the finishing run removes none of them and ends with the
+// whole client.
+TEST_F(Rebuild, JournalLinesNotWrittenByTheProgramRemoveNoClientFileNorAnythingOutside) {
+  using namespace synthetic;
+  const TempDir elsewhere;
+  spit(elsewhere.path() / "victim.bin", "not ours");
+  cdn_->drop_after(kTree434 + kEnUS, 1000);
+  ASSERT_EQ(run({"client", "4.3.4", out(), "--yes"}).exitCode, 1);
+  ASSERT_TRUE(fs::exists(out() + "/Data/common.MPQ"));  // finished before the drop
+  fs::create_directory_symlink(elsewhere.path(), out() + "/lnk");
+  spit(out() + "/.zth-journal",
+       slurp(out() + "/.zth-journal") +
+           "#zth temp=./Data/common.MPQ\n#zth temp=Data\\common.MPQ\n#zth temp=Data//common.MPQ\n"
+           "#zth temp=lnk/victim.bin\n#zth temp=Data\n#zth temp=.\n#zth temp=Wow.exe\n");
+
+  const ProcessResult r = run({"client", "4.3.4", out(), "--yes"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  expect_tree(out(), client_tree(synthetic_->v434, "EU", neutral_with({kEnUS, kCineEnUS}), "enUS"));
+  EXPECT_EQ(slurp(elsewhere.path() / "victim.bin"), "not ours");
+  EXPECT_TRUE(fs::is_symlink(out() + "/lnk"));
+}
+
+// A body of no known size that never ends (the repair file, the installer ZIP) on a small
+// disk: the run fails, and what it wrote is gone, so that the next run has the room it
+// had before and finishes.
+TEST_F(Rebuild, BodiesOfUnknownSizeThatNeverEndLeaveNothingBehind) {
+  SmallTmpfs disk(8 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  const std::string base = cdn_->base_url();
+  const Recipe& recipe = synthetic_->v434.recipe;
+  const std::string repair = repair_url(recipe.repairBase, recipe.artifacts.front().md5);
+  const struct {
+    const char* name;
+    std::string path;  // on the server
+    std::string file;  // what the run writes below its folder
+  } cases[] = {
+      {"repair file", repair.substr(base.size()), recipe.artifacts.front().path + ".part"},
+      {"installer ZIP", recipe.zips.front().url.substr(base.size()),
+       url_file_name(recipe.zips.front().url)},
+  };
+  ASSERT_EQ(recipe.artifacts.front().kind, SourceKind::Repair);
+  const std::string out = disk.file("out");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(out);
+    const std::int64_t room = disk.available();
+    cdn_->endless(c.path, std::int64_t{1} << 30);
+    ProcessResult r = run({"client", "4.3.4", out, "--yes"});
+    ASSERT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_EQ(error_line(r.output),
+              std::string("ERROR: download failed: ") + curl_easy_strerror(CURLE_WRITE_ERROR))
+        << r.output;
+    EXPECT_FALSE(fs::exists(out + "/" + c.file));
+    EXPECT_GT(disk.available(), room - (2 << 20));
+
+    r = run({"client", "4.3.4", out, "--yes"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    using namespace synthetic;
+    expect_tree(out, client_tree(synthetic_->v434, "EU", neutral_with({kEnUS, kCineEnUS}), "enUS"));
+  }
+}
+
+// A thin-provisioned disk runs out of room while files are flushed. The run ends with
+// the flush's error, never "Done."; once there is room again, the next run ends with the
+// same tree as an undisturbed run, as the disk itself holds it (read after a remount,
+// not from the page cache).
+TEST_F(Rebuild, FailedFlushIsNeverFollowedByDone) {
+  ThinDisk disk(256 << 20, 12 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << "cannot loop-mount an ext4 image here";
+  const TempDir root;
+  FakeCdn cdn(root.path());
+  const SyntheticCdn big = make_synthetic_cdn(
+      root.path(), cdn.base_url(), {.seed = 5, .dataBytes = 40 << 20, .bulkFileBytes = 8 << 20});
+  const std::string recipes = root.file("recipes.txt");
+  write_recipe_file(recipes, {big.v434.recipe, big.v548.recipe});
+  const auto rebuild = [&](const std::string& folder) {
+    return run_process(
+        kProgram, {"client", "4.3.4", "--locale", "enUS", "--yes", folder},
+        {.timeout = std::chrono::seconds(120), .extraEnv = {"ZENTHRA_TEST_RECIPES=" + recipes}});
+  };
+  const std::string reference = work_.file("reference");
+  ASSERT_EQ(rebuild(reference).exitCode, 0);
+
+  const std::string out = disk.file("out");
+  ProcessResult r = rebuild(out);
+  ASSERT_EQ(r.exitCode, 1) << r.output;
+  EXPECT_EQ(error_line(r.output).rfind("ERROR: filesystem error: flush: ", 0), 0u) << r.output;
+  EXPECT_EQ(r.output.find("Done."), std::string::npos);
+
+  ASSERT_TRUE(disk.grow(512 << 20));
+  ASSERT_TRUE(disk.remount());
+  r = rebuild(out);
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  ASSERT_TRUE(disk.remount());
+  expect_tree(out, read_tree(reference));
 }
 
 // Standard output on a pipe that nobody reads any more (`zenthra ... | head -c 0`): the

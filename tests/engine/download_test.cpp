@@ -11,12 +11,14 @@
 #include <thread>
 #include <vector>
 
+#include "platform/file_sync.h"
 #include "support/error_of.h"
 #include "support/fake_cdn.h"
 #include "support/payload.h"
 #include "support/small_tmpfs.h"
 #include "support/stdout_capture.h"
 #include "support/temp_dir.h"
+#include "support/thin_disk.h"
 
 namespace zenthra {
 namespace {
@@ -110,9 +112,11 @@ TEST_F(DownloadTest, FollowsARedirect) {
   EXPECT_EQ(log[1].status, 200);
 }
 
-// A transfer that the server completed at another size can never be continued into the
-// right file: it is removed. Without a known size any size passes.
+// A transfer that the server completed at another size than it declared none for can
+// never be continued into the right file: it is removed. Without a known size any size
+// passes.
 TEST_F(DownloadTest, SizeMismatchAfterASuccessfulTransfer) {
+  cdn_.no_content_length("/f.bin");
   EXPECT_EQ(error_of([&] { download_file(cdn_.url("/f.bin"), dest(), request(100001, false)); }),
             "size mismatch for " + dest());
   EXPECT_FALSE(std::filesystem::exists(dest()));
@@ -121,29 +125,81 @@ TEST_F(DownloadTest, SizeMismatchAfterASuccessfulTransfer) {
   EXPECT_EQ(slurp(dest()), body_);
 }
 
-// Answers whose bytes can never be the file: a login page in its place, a body the
-// server encoded, a body that goes on past the known size. The call fails, the file is
-// removed with one line that says so (a resumed call would otherwise append the rest
-// of the real file to them), and the next call starts from the first byte.
+// Answers whose head says they are not the file: another version of it (a mirror in the
+// middle of an update) whether whole or as the rest of a partial one, a login page, an
+// encoded body. Nothing of them reaches dest, not even when the network cuts the body
+// short (a later call would otherwise continue it); dest keeps what it held, and the
+// error says what the server sent.
+TEST_F(DownloadTest, AnswerThatDeclaresAnotherFileIsRefusedBeforeItsFirstByte) {
+  std::string other = payload(120000);  // another version, longer
+  other[0] ^= 1;
+  spit(served_.path() / "other.bin", other);
+  const struct {
+    const char* name;
+    std::string path;
+    std::function<void(testing::FakeCdn&)> fault;
+    std::string partial;  // what dest holds before the call ("" : nothing there)
+    std::string error;
+  } cases[] = {
+      {"another version, cut after half of it", "/other.bin",
+       [](testing::FakeCdn& cdn) { cdn.drop_after("/other.bin", 60000); }, "",
+       "download failed: the server sent Content-Length: 120000 for a file of 100000 bytes"},
+      {"the rest of another version", "/other.bin",
+       [](testing::FakeCdn& cdn) { cdn.drop_after("/other.bin", 30000); }, body_.substr(0, 30000),
+       "download failed: the server sent Content-Range: bytes 30000-119999/120000 for a file of "
+       "100000 bytes"},
+      {"login page", "/f.bin",
+       [](testing::FakeCdn& cdn) { cdn.answer_with("/f.bin", testing::kLoginPage); }, "",
+       "download failed: the server sent Content-Length: 61 for a file of 100000 bytes"},
+      {"login page instead of the rest", "/f.bin",
+       [](testing::FakeCdn& cdn) { cdn.answer_with("/f.bin", testing::kLoginPage, "", 2); },
+       body_.substr(0, 30000),
+       "download failed: the server sent Content-Length: 61 for a file of 100000 bytes"},
+      {"gzip body", "/f.bin",
+       [](testing::FakeCdn& cdn) {
+         cdn.answer_with("/f.bin", testing::kGzipBody, testing::kGzipHeader);
+       },
+       body_.substr(0, 30000),
+       "download failed: the server sent an encoded body (Content-Encoding: gzip)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dest());
+    if (!c.partial.empty()) spit(dest(), c.partial);
+    c.fault(cdn_);
+    EXPECT_EQ(error_of([&] { download_file(cdn_.url(c.path), dest(), request(100000, true)); }),
+              c.error);
+    if (c.partial.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(dest()));
+    } else {
+      EXPECT_EQ(slurp(dest()), c.partial);
+    }
+  }
+}
+
+// Bodies whose bytes turn out not to be the file only as they arrive: a body without a
+// declared length that ends at another size (a login page sent without one), or goes on
+// past the known size. The call fails, the file is removed with one line that says so
+// (a resumed call would otherwise append the rest of the real file to them), and the
+// next call starts from the first byte.
 TEST_F(DownloadTest, RefusedBodiesAreDiscardedAndTheNextCallStartsFromZero) {
   const struct {
     const char* name;
+    std::string path;
     std::function<void(testing::FakeCdn&)> fault;
     std::string partial;  // what dest holds before the faulty call
     std::string error;
     std::string reason;
   } cases[] = {
-      {"login page", [](testing::FakeCdn& cdn) { cdn.answer_with("/f.bin", testing::kLoginPage); },
-       "", "size mismatch for " + dest(), "the finished transfer left 61 bytes, not 100000"},
-      {"gzip body",
+      {"login page without a length", "/page.bin",
        [](testing::FakeCdn& cdn) {
-         cdn.answer_with("/f.bin", testing::kGzipBody, testing::kGzipHeader);
+         cdn.no_content_length("/page.bin");
+         cdn.answer_with("/page.bin", testing::kLoginPage);
        },
-       "", "download failed: the server sent an encoded body (Content-Encoding: gzip)",
-       "the server sent it with Content-Encoding: gzip"},
-      {"endless body", [](testing::FakeCdn& cdn) { cdn.endless("/f.bin", 64 << 20); }, "",
+       "", "size mismatch for " + dest(), "the finished transfer left 61 bytes, not 100000"},
+      {"endless body", "/f.bin", [](testing::FakeCdn& cdn) { cdn.endless("/f.bin", 64 << 20); }, "",
        "size mismatch for " + dest(), "the server sent more than 100000 bytes"},
-      {"endless body after a resumed range",
+      {"endless body after a resumed range", "/f.bin",
        [](testing::FakeCdn& cdn) { cdn.endless("/f.bin", 64 << 20); }, body_.substr(0, 30000),
        "size mismatch for " + dest(), "the server sent more than 100000 bytes"},
   };
@@ -151,38 +207,21 @@ TEST_F(DownloadTest, RefusedBodiesAreDiscardedAndTheNextCallStartsFromZero) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(dest());
     if (!c.partial.empty()) spit(dest(), c.partial);
-    cdn_.clear_requests();
     c.fault(cdn_);
+    cdn_.clear_requests();
     testing::StdoutCapture capture;
-    EXPECT_EQ(error_of([&] { download_file(cdn_.url("/f.bin"), dest(), request(100000, true)); }),
+    EXPECT_EQ(error_of([&] { download_file(cdn_.url(c.path), dest(), request(100000, true)); }),
               c.error);
     EXPECT_EQ(capture.text(), "  f.bin: discarded the partial file (" + c.reason + ")\n");
     EXPECT_FALSE(std::filesystem::exists(dest()));
-    const auto log = cdn_.requests();
-    ASSERT_EQ(log.size(), 1u);
     // An endless body ends soon after the known size, not when the server stops.
-    EXPECT_LT(log[0].bodyBytes, 32 << 20);
+    EXPECT_LT(cdn_.requests().at(0).bodyBytes, 32 << 20);
 
     cdn_.clear_requests();
     download_file(cdn_.url("/f.bin"), dest(), request(100000, true));
     EXPECT_EQ(slurp(dest()), body_);
     EXPECT_EQ(cdn_.requests().at(0).range, "");
   }
-}
-
-// A completed resumed transfer that ends short of the known size is refused too: what
-// the server sent after the offset was not the rest of the file.
-TEST_F(DownloadTest, ResumedTransferCompletedShortIsDiscarded) {
-  spit(served_.path() / "short.bin", body_.substr(0, 60000));
-  spit(dest(), body_.substr(0, 30000));
-  testing::StdoutCapture capture;
-  EXPECT_EQ(error_of([&] { download_file(cdn_.url("/short.bin"), dest(), request(100000, true)); }),
-            "size mismatch for " + dest());
-  EXPECT_EQ(capture.text(),
-            "  f.bin: discarded the partial file (the finished transfer left 60000 bytes, not "
-            "100000)\n");
-  EXPECT_FALSE(std::filesystem::exists(dest()));
-  EXPECT_EQ(cdn_.requests().at(0).range, "bytes=30000-");
 }
 
 // Without a known size the caller's bound ends the transfer at its first byte past it
@@ -367,6 +406,81 @@ TEST_F(DownloadTest, DiskFullForAMomentLeavesAPrefixThatResumes) {
   download_file(cdn_.url("/f.bin"), part, request(100000, true));
   EXPECT_TRUE(slurp(part) == body_) << "the resumed file differs from the body";
   EXPECT_EQ(cdn_.requests().at(0).range, "bytes=" + std::to_string(kept.size()) + "-");
+}
+
+// With a durability callback, each length it is told is on stable storage: it follows a
+// flush of the file at that length, every 64 MiB and after a transfer that ends early.
+// Before the file is cut for a new start, the trust in it is withdrawn (0), while the old
+// bytes are still there.
+TEST_F(DownloadTest, DurableLengthsFollowTheFlushesOfTheFile) {
+  constexpr std::int64_t kSize = 70 << 20;
+  constexpr std::int64_t kDrop = 68 << 20;
+  const std::string big = payload(kSize);
+  spit(served_.path() / "big.bin", big);
+  std::vector<std::string> events;
+  const auto size_now = [&] {
+    std::error_code ec;
+    return std::to_string(std::filesystem::file_size(dest(), ec));
+  };
+  set_flush_observer([&](FlushEvent event, const std::string& path) {
+    if (event == FlushEvent::data && path == dest()) events.push_back("flush " + size_now());
+  });
+  DownloadRequest r = request(kSize, true);
+  r.onDurableLength = [&](std::int64_t n) {
+    events.push_back("durable " + std::to_string(n) + " of " + size_now());
+  };
+
+  cdn_.drop_after("/big.bin", kDrop);
+  EXPECT_EQ(error_of([&] {
+              download_file(cdn_.url("/big.bin"), dest(), r);
+            }).rfind("download failed: ", 0),
+            0u);
+  ASSERT_EQ(events.size(), 4u);
+  const std::string first = events[0].substr(6);  // 64 MiB and the block that crossed it
+  EXPECT_GE(std::stoll(first), std::int64_t{64} << 20);
+  EXPECT_EQ(events[1], "durable " + first + " of " + first);
+  EXPECT_EQ(events[2], "flush " + std::to_string(kDrop));
+  EXPECT_EQ(events[3], "durable " + std::to_string(kDrop) + " of " + std::to_string(kDrop));
+
+  // A server that no longer continues it: 0 is told before the file is cut.
+  events.clear();
+  cdn_.ignore_ranges("/big.bin");
+  testing::StdoutCapture capture;
+  download_file(cdn_.url("/big.bin"), dest(), r);
+  set_flush_observer(nullptr);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events[0], "durable 0 of " + std::to_string(kDrop));
+  EXPECT_TRUE(slurp(dest()) == big);
+}
+
+// A flush that the disk refuses (a thin-provisioned volume that has run out of room)
+// ends the transfer with the flush's error and the system's reason, and the file is cut
+// back to what was known to be on stable storage when the call began: nothing of it is
+// trusted, and nothing is resumed from it.
+TEST_F(DownloadTest, FailedFlushCutsTheFileBackToItsTrustedLength) {
+  testing::ThinDisk disk(64 << 20, 12 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << "cannot loop-mount an ext4 image here";
+  const std::string big = payload(40 << 20);
+  spit(served_.path() / "big.bin", big);
+  cdn_.drop_after("/big.bin", 30 << 20);
+  const std::string part = disk.file("big.bin.part");
+  spit(part, big.substr(0, 1 << 20));
+  ASSERT_FALSE(flush_file_at(part));  // what the call begins with is on the disk
+  std::vector<std::int64_t> told;
+  DownloadRequest r = request(40 << 20, true);
+  r.onDurableLength = [&](std::int64_t n) { told.push_back(n); };
+  const std::string error = error_of([&] { download_file(cdn_.url("/big.bin"), part, r); });
+  EXPECT_TRUE(error.rfind("filesystem error: flush: ", 0) == 0) << error;
+  EXPECT_NE(error.find(part), std::string::npos) << error;
+  EXPECT_TRUE(told.empty());
+  // Once there is room again (and the file system is mended: a failed write-back can
+  // abort its journal), the file holds its trusted first MiB, and the call continues it.
+  ASSERT_TRUE(disk.grow(256 << 20));
+  ASSERT_TRUE(disk.remount());
+  EXPECT_TRUE(slurp(part) == big.substr(0, 1 << 20));
+  download_file(cdn_.url("/big.bin"), part, r);
+  ASSERT_TRUE(disk.remount());
+  EXPECT_TRUE(slurp(part) == big);
 }
 
 TEST_F(DownloadTest, CannotOpenDestination) {

@@ -201,11 +201,17 @@ TEST_F(Pipeline, OptionalDirectDownloadIsSkippedAndARequiredOneKeepsItsPart) {
   EXPECT_EQ(fs::file_size(out() + "/Data/a.MPQ.part"), 1200u);
 }
 
+// A resumed run skips what the journal lists as finished, and continues a partial file
+// only from the length the journal recorded as flushed: after a power cut the file may
+// be longer than its bytes (here its tail is zeros, as the disk left it), and without a
+// record it starts from the first byte.
 TEST_F(Pipeline, JournalSkipsFinishedDownloadsAndRecordsNewOnes) {
   spit(server_.path() / "a", std::string(3000, 'a'));
   spit(server_.path() / "b", std::string(4000, 'b'));
+  spit(server_.path() / "c", std::string(2500, 'c'));
   Recipe plan;
-  plan.artifacts = {direct("Data/a", "/a", 3000), direct("Data/b", "/b", 4000)};
+  plan.artifacts = {direct("Data/a", "/a", 3000), direct("Data/b", "/b", 4000),
+                    direct("Data/c", "/c", 2500)};
 
   ResumeJournal journal;
   journal.path = out() + "/.zth-journal";
@@ -213,18 +219,21 @@ TEST_F(Pipeline, JournalSkipsFinishedDownloadsAndRecordsNewOnes) {
   write_journal_header(journal);
   spit(fs::path(out()) / "Data" / "a", std::string(3000, 'a'));
   journal_record(journal, "Data/a");
-  spit(fs::path(out()) / "Data" / "b.part", std::string(1000, 'b'));  // a resumed partial
+  spit(fs::path(out()) / "Data" / "b.part", std::string(1000, 'b') + std::string(1500, '\0'));
+  journal_record_partial(journal, "Data/b.part", 1000);
+  spit(fs::path(out()) / "Data" / "c.part", std::string(2500, '\0'));  // no record
 
   ASSERT_EQ(run(plan, {.torrent = nullptr, .journal = &journal}), "");
   EXPECT_NE(output_.find("  Data/a                       already complete\n"), std::string::npos)
       << output_;
   EXPECT_EQ(slurp(fs::path(out()) / "Data" / "b"), std::string(4000, 'b'));
+  EXPECT_EQ(slurp(fs::path(out()) / "Data" / "c"), std::string(2500, 'c'));
   EXPECT_TRUE(journal_contains(journal, "Data/b"));
   // The file stays for the caller, which removes it after its own last step.
   EXPECT_EQ(load_journal(out()), journal);
   std::vector<std::string> paths;
   for (const CdnRequest& q : cdn_.requests()) paths.push_back(q.path + " " + q.range);
-  EXPECT_EQ(paths, std::vector<std::string>{"/b bytes=1000-"});
+  EXPECT_EQ(paths, (std::vector<std::string>{"/b bytes=1000-", "/c "}));
 
   // A journal of another plan is not used: everything is fetched, nothing recorded.
   cdn_.clear_requests();
@@ -234,7 +243,7 @@ TEST_F(Pipeline, JournalSkipsFinishedDownloadsAndRecordsNewOnes) {
   write_journal_header(other);
   journal_record(other, "Data/a");
   ASSERT_EQ(run(plan, {.torrent = nullptr, .journal = &other}), "");
-  EXPECT_EQ(cdn_.requests().size(), 2u);
+  EXPECT_EQ(cdn_.requests().size(), 3u);
 }
 
 // What a power cut may keep: a file's bytes, its name and its journal line reach the

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -254,11 +256,55 @@ TEST(Journal, DiscardNamesTheJournalFirstWhenItCannotGo) {
   }
 }
 
-// Temporary names: written before the file exists, loaded back among the completed
-// paths and identity lines in any order; names that would reach outside the folder are
-// never loaded (nor written); a journal of an older program, without them, loads as
-// before.
-TEST(Journal, TemporaryNamesRoundTripAndOnlyNamesInsideTheFolderLoad) {
+// Partial lengths: each record is one flushed line, the last line for a name holds, an
+// unchanged length writes nothing, and 0 withdraws the trust. Lines a power cut or an
+// older program left (NUL bytes, "temp" names, malformed counts) change nothing else.
+TEST(Journal, PartialLengthsRoundTripAndTheLastLineHolds) {
+  TempDir dir;
+  const std::string out = out_dir(dir);
+  ResumeJournal j;
+  j.path = out + "/.zth-journal";
+  j.identity = kIdentity;
+  journal_record_partial(j, "Data/x.MPQ.part", 100);  // no header yet: not valid, not written
+  EXPECT_FALSE(journal_file_exists(out));
+  EXPECT_EQ(journal_partial_length(j, "Data/x.MPQ.part"), 0);
+  write_journal_header(j);
+  journal_record_partial(j, "Data/x.MPQ.part", 64 << 20);
+  journal_record(j, "Data/a.MPQ");
+  journal_record_partial(j, "base-Win.MPQ", 5);
+  journal_record_partial(j, "Data/x.MPQ.part", 128 << 20);
+  journal_record_partial(j, "Data/x.MPQ.part", 128 << 20);  // unchanged: no line
+  journal_record_partial(j, "base-Win.MPQ", 0);
+  journal_record_partial(j, "Name with spaces.part", 7);
+  EXPECT_EQ(load_journal(out), j);
+  EXPECT_EQ(journal_partial_length(j, "Data/x.MPQ.part"), 128 << 20);
+  EXPECT_EQ(journal_partial_length(j, "base-Win.MPQ"), 0);
+  EXPECT_EQ(journal_partial_length(j, "Name with spaces.part"), 7);
+  EXPECT_EQ(journal_partial_length(j, "other.part"), 0);
+  const std::string written = slurp(j.path);
+  EXPECT_EQ(written.substr(written.find("#zth part=")),
+            "#zth part=67108864 Data/x.MPQ.part\nData/a.MPQ\n#zth part=5 base-Win.MPQ\n"
+            "#zth part=134217728 Data/x.MPQ.part\n#zth part=0 base-Win.MPQ\n"
+            "#zth part=7 Name with spaces.part\n");
+
+  spit(j.path, written + std::string(37, '\0') + "#zth part=9 late.part\n" + std::string(5, '\0') +
+                   "Data/b.MPQ\n#zth part=x1 bad.part\n#zth part=3\n"
+                   "#zth part= lead.part\n#zth part=99999999999999999999 huge.part\n"
+                   "#zth temp=Data/y.part\r\n#zth part=11 crlf.part\r\n");
+  const ResumeJournal loaded = load_journal(out);
+  EXPECT_TRUE(loaded.valid);
+  EXPECT_EQ(loaded.completed, (std::set<std::string>{"Data/a.MPQ", "Data/b.MPQ"}));
+  EXPECT_EQ(loaded.partial, (std::map<std::string, std::int64_t>{{"Data/x.MPQ.part", 128 << 20},
+                                                                 {"Name with spaces.part", 7},
+                                                                 {"base-Win.MPQ", 0},
+                                                                 {"crlf.part", 11},
+                                                                 {"late.part", 9}}));
+}
+
+// Temporary names: written before the file exists (not flushed), loaded back among the
+// other lines in any order; a journal of an older program, without them, loads as
+// before. What may be removed is decided when removing, by the leftover rule.
+TEST(Journal, TemporaryNamesRoundTrip) {
   TempDir dir;
   const std::string out = out_dir(dir);
   ResumeJournal j;
@@ -272,20 +318,9 @@ TEST(Journal, TemporaryNamesRoundTripAndOnlyNamesInsideTheFolderLoad) {
   journal_record(j, "Data/a.MPQ");
   journal_note_temporary(j, "Data/x.MPQ.part");
   journal_note_temporary(j, "base-Win.MPQ");  // once only
-  journal_note_temporary(j, "../outside");
+  journal_note_temporary(j, "");
   EXPECT_EQ(load_journal(out), j);
   EXPECT_EQ(j.temporaries, (std::set<std::string>{"Data/x.MPQ.part", "base-Win.MPQ"}));
-  EXPECT_EQ(slurp(dir.path() / ".zth-journal").find("outside"), std::string::npos);
-
-  spit(dir.path() / ".zth-journal",
-       slurp(dir.path() / ".zth-journal") +
-           "#zth temp=../up.part\n#zth temp=/abs.part\n#zth temp=C:\\x.part\n"
-           "#zth temp=a\\..\\..\\b.part\n#zth temp=\n#zth temp=Sub/./ok.part\r\n");
-  const ResumeJournal loaded = load_journal(out);
-  EXPECT_TRUE(loaded.valid);
-  EXPECT_EQ(loaded.temporaries,
-            (std::set<std::string>{"Data/x.MPQ.part", "Sub/./ok.part", "base-Win.MPQ"}));
-  EXPECT_EQ(loaded.completed, std::set<std::string>{"Data/a.MPQ"});
 
   spit(dir.path() / ".zth-journal",
        "#zth region=EU\n#zth manifest=m\n#zth recipe=r\n#zth torrent=\nData/a.MPQ\n");
@@ -295,56 +330,60 @@ TEST(Journal, TemporaryNamesRoundTripAndOnlyNamesInsideTheFolderLoad) {
   EXPECT_EQ(older.completed, std::set<std::string>{"Data/a.MPQ"});
 }
 
-// A new command's stale list comes from its own plan; what the old journal named goes
-// too, whichever command wrote it, and nothing it names outside the folder.
-TEST(Journal, DiscardRemovesTheTemporariesTheOldJournalNamed) {
+// A fresh run removes, besides the journal and its plan's stale paths, the leftovers the
+// rule names and those of the old journal's "temp" names that the rule accepts; the
+// finishing run does the same, then removes the journal. A journal that names a client
+// file (in any spelling), a folder or a place outside removes none of them.
+TEST(Journal, DiscardAndFinishRemoveLeftoversAndOnlyTheTempNamesTheRuleAccepts) {
   TempDir dir, outside;
   const std::string out = out_dir(dir);
-  std::filesystem::create_directories(dir.path() / "Data" / "deDE");
-  spit(dir.path() / "Data" / "deDE" / "locale-deDE.MPQ.part", "partial");
-  spit(dir.path() / "base-Win.MPQ", "archive of another version");
-  spit(dir.path() / "Data" / "enUS.part", "the new plan's own leftover");
-  spit(dir.path() / "keep.MPQ", "finished file");
-  spit(outside.path() / "victim.part", "not ours");
+  Recipe plan;
+  plan.artifacts = {make_repair_artifact("Wow.exe", "A")};
+  plan.artifacts.push_back(plan.artifacts.back());
+  plan.artifacts.back().path = "Data/b.MPQ";
+  const LeftoverRule rule = make_leftover_rule(
+      {"Wow.exe", "Data/b.MPQ", "Data/deDE/locale-deDE.MPQ", "WoW.mfil"}, {"base-Win.MPQ"}, plan);
   const std::string escape =
       std::filesystem::relative(outside.path() / "victim.part", dir.path()).generic_string();
-  spit(dir.path() / ".zth-journal",
-       "#zth region=EU\n#zth manifest=m\n#zth recipe=old\n#zth torrent=\n"
-       "#zth temp=Data/deDE/locale-deDE.MPQ.part\n#zth temp=base-Win.MPQ\n#zth temp=" +
-           escape + "\n#zth temp=" + (outside.path() / "victim.part").string() + "\n");
-  discard_stale_state(out, {out + "/Data/enUS.part"});
-  EXPECT_FALSE(journal_file_exists(out));
-  for (const char* gone : {"Data/deDE/locale-deDE.MPQ.part", "base-Win.MPQ", "Data/enUS.part"}) {
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / gone)) << gone;
-  }
-  EXPECT_TRUE(std::filesystem::exists(dir.path() / "keep.MPQ"));
-  EXPECT_EQ(slurp(outside.path() / "victim.part"), "not ours");
-}
+  const auto make = [&] {
+    std::filesystem::create_directories(dir.path() / "Data" / "deDE");
+    spit(dir.path() / "Data" / "deDE" / "locale-deDE.MPQ.part", "partial, by the rule");
+    spit(dir.path() / "Data" / "other-version.MPQ.part", "partial, by a temp line");
+    spit(dir.path() / "base-Win.MPQ", "archive of another command");
+    spit(dir.path() / "WoW.mfil.part", "half a pointer");
+    spit(dir.path() / "Data" / "enUS.part", "the plan's own stale path");
+    spit(dir.path() / "Data" / "b.MPQ", "finished client file");
+    spit(dir.path() / "Wow.exe", "finished client file");
+    spit(dir.path() / "notes.txt", "the user's");
+    spit(outside.path() / "victim.part", "not ours");
+    spit(dir.path() / ".zth-journal",
+         "#zth region=EU\n#zth manifest=m\n#zth recipe=old\n#zth torrent=\n"
+         "#zth temp=Data/other-version.MPQ.part\n#zth temp=./Data/b.MPQ\n#zth temp=Data\\b.MPQ\n"
+         "#zth temp=Data//b.MPQ\n#zth temp=Data\n#zth temp=.\n#zth temp=notes.txt\n"
+         "#zth temp=" +
+             escape + "\n#zth temp=" + (outside.path() / "victim.part").string() +
+             "\n#zth temp=Wow.exe\n");
+  };
+  const auto expect_left = [&] {
+    for (const char* gone : {"Data/deDE/locale-deDE.MPQ.part", "Data/other-version.MPQ.part",
+                             "base-Win.MPQ", "WoW.mfil.part"}) {
+      EXPECT_FALSE(std::filesystem::exists(dir.path() / gone)) << gone;
+    }
+    for (const char* kept : {"Data/b.MPQ", "Wow.exe", "notes.txt"}) {
+      EXPECT_TRUE(std::filesystem::exists(dir.path() / kept)) << kept;
+    }
+    EXPECT_EQ(slurp(outside.path() / "victim.part"), "not ours");
+    EXPECT_FALSE(journal_file_exists(out));
+  };
+  make();
+  discard_stale_state(out, {out + "/Data/enUS.part"}, rule);
+  expect_left();
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "Data" / "enUS.part"));
 
-// The finishing run removes what its journal names, then the journal; when something
-// cannot go, the journal stays so that the next run still knows the names.
-TEST(Journal, FinishRemovesTemporariesThenTheJournal) {
-  TempDir dir;
-  const std::string out = out_dir(dir);
-  ResumeJournal j;
-  j.path = out + "/.zth-journal";
-  j.identity = kIdentity;
-  write_journal_header(j);
-  journal_note_temporary(j, "WoW.mfil.part");
-  journal_note_temporary(j, "Data/x.part");
-  spit(dir.path() / "WoW.mfil.part", "half a pointer");
-  std::filesystem::create_directories(dir.path() / "Data" / "x.part" / "inside");
-  EXPECT_THROW(finish_journal(j, out), std::runtime_error);
-  EXPECT_TRUE(journal_file_exists(out));
-  EXPECT_FALSE(std::filesystem::exists(dir.path() / "WoW.mfil.part"));
-
-  std::filesystem::remove_all(dir.path() / "Data" / "x.part");
-  // A name only the file holds (written by the run before this one) goes too.
-  spit(dir.path() / ".zth-journal", slurp(dir.path() / ".zth-journal") + "#zth temp=Data/y.part\n");
-  spit(dir.path() / "Data" / "y.part", "partial");
-  finish_journal(j, out);
-  EXPECT_FALSE(journal_file_exists(out));
-  EXPECT_FALSE(std::filesystem::exists(dir.path() / "Data" / "y.part"));
+  make();
+  finish_journal(ResumeJournal{}, out, rule);
+  expect_left();
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "Data" / "enUS.part"));  // named by none
 }
 
 }  // namespace

@@ -341,12 +341,14 @@ void FakeCdn::serve(int rawFd) {
     log_.emplace_back();
   }
 
-  auto respond = [&](int status, const std::string& extraHeaders, const std::string& body) {
+  auto respond = [&](int status, const std::string& extraHeaders, const std::string& body,
+                     bool withLength = true) {
     record.status = status;
-    std::string out = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\n" +
-                      extraHeaders +
-                      "Content-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
-                      "\r\nConnection: close\r\n\r\n";
+    std::string out =
+        "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\n" + extraHeaders +
+        "Content-Type: text/html\r\n" +
+        (withLength ? "Content-Length: " + std::to_string(body.size()) + "\r\n" : std::string()) +
+        "Connection: close\r\n\r\n";
     if (record.method != "HEAD") out += body;
     if (send_all(out.data(), out.size()) && record.method != "HEAD") {
       record.bodyBytes = static_cast<std::int64_t>(body.size());
@@ -436,7 +438,7 @@ void FakeCdn::serve(int rawFd) {
     return finish();
   }
   if (canned) {
-    respond(200, rules.cannedHeaders, rules.cannedBody);
+    respond(200, rules.cannedHeaders, rules.cannedBody, !rules.noContentLength);
     return finish();
   }
 

@@ -20,8 +20,8 @@
 //   - redirect(from, to): 302 to `to` (a path on the same server);
 //   - drop_after(path, n, k): for the next k requests of path, the connection is closed
 //     after n body bytes (headers announce the full length);
-//   - no_content_length(path): the body has no Content-Length and ends when the
-//     connection closes;
+//   - no_content_length(path): the body (the file's, or answer_with's) has no
+//     Content-Length and ends when the connection closes;
 //   - slow(path, bps): the body is sent at about bps bytes per second in small pieces;
 //   - bare_416(path): 416 answers omit Content-Range;
 //   - stall(path, n, k): for the next k requests of path, n body bytes are sent

@@ -1,0 +1,84 @@
+#include "state/leftovers.h"
+
+#include <filesystem>
+
+#include "manifest/plan.h"
+#include "platform/native_path.h"
+
+namespace zenthra {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kPartSuffix = ".part";
+
+// name with "\\" as "/" and without "." or empty elements; "" for a name that could
+// reach outside the folder (a root, a drive, "..", a NUL byte) or names nothing.
+std::string normalise(std::string_view name) {
+  if (name.empty() || name.front() == '/' || name.front() == '\\') return {};
+  std::string out;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find_first_of("/\\", start);
+    if (end == std::string_view::npos) end = name.size();
+    const std::string_view element = name.substr(start, end - start);
+    if (!element.empty() && element != ".") {
+      if (!out.empty()) out += '/';
+      out += element;
+    }
+    start = end + 1;
+  }
+  return is_safe_relative(out) ? out : std::string();
+}
+
+}  // namespace
+
+LeftoverRule make_leftover_rule(const std::vector<std::string>& paths,
+                                const std::vector<std::string>& archives, const Recipe& plan) {
+  LeftoverRule rule;
+  for (const std::string& path : paths) {
+    if (std::string n = normalise(path); !n.empty()) rule.paths.insert(std::move(n));
+  }
+  for (const std::string& archive : archives) {
+    if (std::string n = normalise(archive); !n.empty()) rule.archives.insert(std::move(n));
+  }
+  for (const Artifact& artifact : plan.artifacts) rule.planKeys.insert(path_key(artifact.path));
+  return rule;
+}
+
+bool is_leftover(std::string_view name, const LeftoverRule& rule) {
+  const std::string n = normalise(name);
+  if (n.empty() || rule.planKeys.count(path_key(n)) != 0) return false;
+  if (rule.archives.count(n) != 0) return true;
+  if (n.size() <= kPartSuffix.size() || !n.ends_with(kPartSuffix)) return false;
+  const std::string stem = n.substr(0, n.size() - kPartSuffix.size());
+  if (stem.back() == '/') return false;
+  return rule.paths.count(stem) != 0 ||
+         (in_install_tree(stem) && stem.find('/') != std::string::npos);
+}
+
+std::vector<std::string> leftover_names(const LeftoverRule& rule) {
+  std::set<std::string> names;
+  for (const std::string& path : rule.paths) {
+    std::string name = path + std::string(kPartSuffix);
+    if (is_leftover(name, rule)) names.insert(std::move(name));
+  }
+  for (const std::string& archive : rule.archives) {
+    if (is_leftover(archive, rule)) names.insert(archive);
+  }
+  return {names.begin(), names.end()};
+}
+
+std::error_code remove_leftover(const std::string& path) {
+  const fs::path native = to_native_path(path);
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(native, ec);
+  if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) return {};
+  if (ec) return ec;
+  if (!fs::is_regular_file(status) && !fs::is_symlink(status)) return {};
+  fs::remove(native, ec);
+  return ec;
+}
+
+}  // namespace zenthra
