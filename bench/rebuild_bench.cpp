@@ -1,9 +1,12 @@
 // A whole rebuild of a synthetic 5.4.8-shaped build of about 2 GiB from a loopback
 // server, against fetching the same files with the curl command-line tool from the same
-// server in the same run; and the same rebuild with --tfil (every direct download checked
+// server in the same run, and against the same fetch followed by a flush of every file
+// to stable storage (`sync --data`: the durable write of the same bytes, which the
+// rebuild also makes); and the same rebuild with --tfil (every direct download checked
 // against the build's torrent). The programs alternate, round by round. Prints each
-// median wall time, the ratio to curl, and the program's peak memory without and with
-// --tfil next to the largest file (of those it holds in memory, and of the direct
+// median wall time, the ratios to curl and to the durable fetch, and the program's peak
+// memory (its own: programs start from a small launcher, see timed_run.h) without and
+// with --tfil next to the largest file (of those it holds in memory, and of the direct
 // downloads) and its memory target (twice the largest file it holds in memory plus
 // 64 MiB; the direct downloads, the torrent check included, stream through small
 // buffers).
@@ -20,7 +23,8 @@
 //   --baseline path   another build's zenthra_testbuild (an older commit), run in every
 //                     round beside this build's, for before/after figures in one run
 //
-// Put TMPDIR on a RAM disk to measure the programs rather than the disk's write-back.
+// Put TMPDIR on a RAM disk to measure the programs rather than the disk's write-back; on
+// a real disk (TMPDIR=/var/tmp) to measure what durability costs beside the durable fetch.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -37,11 +41,15 @@
 
 namespace fs = std::filesystem;
 using namespace zenthra::testing;
+using zenthra::bench::Launcher;
 using zenthra::bench::Outcome;
-using zenthra::bench::run;
 using zenthra::bench::Series;
 
 int main(int argc, char** argv) {
+  Launcher launcher;  // before the bench holds any data
+  const auto run = [&](const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    return launcher.run(args, env);
+  };
   std::int64_t totalMiB = 2048, largestKiB = 128 << 10;
   int rounds = 3;
   std::string baseline;
@@ -109,34 +117,44 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<std::string> curlArgs = {"curl", "-s", "-f"};
+  std::string syncFiles;  // the durable peer: the same fetch, then every file flushed
   std::set<std::string> seen;
   int n = 0;
   std::int64_t bytes = 0;
   for (const CdnRequest& r : cdn.requests()) {
     if (r.status != 200 || !seen.insert(r.path).second) continue;
-    curlArgs.insert(curlArgs.end(),
-                    {"-o", work.file("curl/" + std::to_string(n++)), cdn.url(r.path)});
+    const std::string file = work.file("curl/" + std::to_string(n++));
+    curlArgs.insert(curlArgs.end(), {"-o", file, cdn.url(r.path)});
+    syncFiles += " '" + file + "'";
     bytes += r.bodyBytes;
   }
+  std::string durableCommand;
+  for (const std::string& a : curlArgs) durableCommand += "'" + a + "' ";
+  durableCommand += "&& sync --data" + syncFiles;
+  const std::vector<std::string> durableArgs = {"sh", "-c", durableCommand};
 
-  Series ours, oursTfil, curl, base, baseTfil;
+  Series ours, oursTfil, curl, durable, base, baseTfil;
   for (int round = 1; round <= rounds; ++round) {
     ours.add(rebuild(program, false));
     if (!baseline.empty()) base.add(rebuild(baseline, false));
     fs::create_directories(work.path() / "curl");
     curl.add(run(curlArgs, {}));
     fs::remove_all(work.path() / "curl");
+    fs::create_directories(work.path() / "curl");
+    durable.add(run(durableArgs, {}));
+    fs::remove_all(work.path() / "curl");
     oursTfil.add(rebuild(program, true));
     if (!baseline.empty()) baseTfil.add(rebuild(baseline, true));
-    std::printf("round %d: zenthra %.2f s, --tfil %.2f s, curl %.2f s", round,
-                ours.runs.back().seconds, oursTfil.runs.back().seconds, curl.runs.back().seconds);
+    std::printf("round %d: zenthra %.2f s, --tfil %.2f s, curl %.2f s, curl + flush %.2f s", round,
+                ours.runs.back().seconds, oursTfil.runs.back().seconds, curl.runs.back().seconds,
+                durable.runs.back().seconds);
     if (!baseline.empty()) {
       std::printf("; baseline %.2f s, --tfil %.2f s", base.runs.back().seconds,
                   baseTfil.runs.back().seconds);
     }
     std::printf("\n");
   }
-  if (ours.failed() || oursTfil.failed() || curl.failed() ||
+  if (ours.failed() || oursTfil.failed() || curl.failed() || durable.failed() ||
       (!baseline.empty() && (base.failed() || baseTfil.failed()))) {
     std::printf("a run failed\n");
     return 1;
@@ -149,10 +167,12 @@ int main(int argc, char** argv) {
   std::printf("largest file held in memory %.1f MiB, largest direct file %.1f MiB\n",
               double(largest) / mib, double(largestDirect) / mib);
   const auto line = [&](const char* name, const Series& s) {
-    std::printf("%-22s %7.2f s  ratio to curl %.3f  peak RSS %7.1f MiB\n", name, s.median_seconds(),
-                s.median_seconds() / curl.median_seconds(), s.peak_mib());
+    std::printf("%-22s %7.2f s  ratio to curl %.3f, to curl + flush %.3f  peak RSS %7.1f MiB\n",
+                name, s.median_seconds(), s.median_seconds() / curl.median_seconds(),
+                s.median_seconds() / durable.median_seconds(), s.peak_mib());
   };
   std::printf("%-22s %7.2f s\n", "curl fetch:", curl.median_seconds());
+  std::printf("%-22s %7.2f s\n", "curl fetch + flush:", durable.median_seconds());
   line("zenthra rebuild:", ours);
   line("zenthra --tfil:", oursTfil);
   if (!baseline.empty()) {
@@ -160,7 +180,9 @@ int main(int argc, char** argv) {
     line("baseline --tfil:", baseTfil);
   }
   std::printf("memory target <= %.1f MiB with and without --tfil\n", targetMiB);
-  std::printf("time ratio zenthra/curl: %.3f (target <= 1.0)\n",
+  std::printf("time ratio zenthra/curl: %.3f (target <= 1.0 on a RAM disk)\n",
               ours.median_seconds() / curl.median_seconds());
+  std::printf("time ratio zenthra/(curl + flush): %.3f (target <= 1.3 on a real disk)\n",
+              ours.median_seconds() / durable.median_seconds());
   return 0;
 }

@@ -1,6 +1,12 @@
 // One program run for the whole-rebuild benchmarks: its wall time, peak memory and exit
 // status, with its standard output discarded (POSIX: fork, exec, wait4).
 //
+// A child's peak resident set (ru_maxrss) counts the pages it shares with whoever forked
+// it until it executes the program, and the high-water mark survives exec: a program
+// forked straight from a bench that holds hundreds of MiB would show them as its own.
+// So programs are started by a Launcher, a small process forked first thing in a bench's
+// main, before the bench holds any data, which runs each program and reports back.
+//
 // Used by rebuild_bench.cpp and wine_rebuild_bench.cpp, which alternate their programs
 // round by round and report each one's median time and highest peak memory (Series).
 #pragma once
@@ -11,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -23,8 +30,9 @@ struct Outcome {
   int status = -1;   // exit status, -1 when it did not exit normally
 };
 
-// Runs argv (searched in PATH) with env's "NAME=value" entries added to the environment.
-inline Outcome run(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+// Runs argv (searched in PATH) with env's "NAME=value" entries added to the environment,
+// from this process (see Launcher).
+inline Outcome run_here(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
   std::fflush(stdout);
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
@@ -46,6 +54,102 @@ inline Outcome run(const std::vector<std::string>& argv, const std::vector<std::
   o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return o;
 }
+
+// Starts programs from a process forked when it was made (see above).
+class Launcher {
+ public:
+  Launcher() {
+    int request[2], reply[2];
+    if (pipe(request) != 0 || pipe(reply) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(request[1]);
+      close(reply[0]);
+      serve(request[0], reply[1]);
+      _exit(0);
+    }
+    close(request[0]);
+    close(reply[1]);
+    toLauncher_ = request[1];
+    fromLauncher_ = reply[0];
+  }
+  ~Launcher() {
+    if (toLauncher_ >= 0) close(toLauncher_);  // the launcher ends at end of input
+    if (fromLauncher_ >= 0) close(fromLauncher_);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+  Launcher(const Launcher&) = delete;
+  Launcher& operator=(const Launcher&) = delete;
+
+  // As run_here, from the launcher.
+  Outcome run(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    std::fflush(stdout);
+    std::string message;
+    put(message, argv);
+    put(message, env);
+    Outcome o;
+    if (!write_all(toLauncher_, message.data(), message.size()) ||
+        !read_all(fromLauncher_, &o, sizeof o)) {
+      o.status = -1;
+    }
+    return o;
+  }
+
+ private:
+  static bool write_all(int fd, const void* data, std::size_t n) {
+    const char* p = static_cast<const char*>(data);
+    while (n > 0) {
+      const ssize_t w = write(fd, p, n);
+      if (w <= 0) return false;
+      p += w;
+      n -= static_cast<std::size_t>(w);
+    }
+    return true;
+  }
+  static bool read_all(int fd, void* data, std::size_t n) {
+    char* p = static_cast<char*>(data);
+    while (n > 0) {
+      const ssize_t r = read(fd, p, n);
+      if (r <= 0) return false;
+      p += r;
+      n -= static_cast<std::size_t>(r);
+    }
+    return true;
+  }
+  static void put(std::string& message, const std::vector<std::string>& list) {
+    const auto count = static_cast<std::uint32_t>(list.size());
+    message.append(reinterpret_cast<const char*>(&count), sizeof count);
+    for (const std::string& item : list) {
+      const auto length = static_cast<std::uint32_t>(item.size());
+      message.append(reinterpret_cast<const char*>(&length), sizeof length);
+      message += item;
+    }
+  }
+  static bool get(int fd, std::vector<std::string>& list) {
+    std::uint32_t count = 0;
+    if (!read_all(fd, &count, sizeof count)) return false;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      std::uint32_t length = 0;
+      if (!read_all(fd, &length, sizeof length)) return false;
+      std::string item(length, '\0');
+      if (!read_all(fd, item.data(), length)) return false;
+      list.push_back(std::move(item));
+    }
+    return true;
+  }
+  static void serve(int in, int out) {
+    for (;;) {
+      std::vector<std::string> argv, env;
+      if (!get(in, argv) || !get(in, env)) return;
+      const Outcome o = run_here(argv, env);
+      if (!write_all(out, &o, sizeof o)) return;
+    }
+  }
+
+  pid_t pid_ = -1;
+  int toLauncher_ = -1;
+  int fromLauncher_ = -1;
+};
 
 // The runs of one program over the rounds of a benchmark: the median time and the
 // highest peak memory.

@@ -37,7 +37,6 @@
 namespace fs = std::filesystem;
 using namespace zenthra::testing;
 using zenthra::bench::Outcome;
-using zenthra::bench::run;
 using zenthra::bench::Series;
 
 namespace {
@@ -66,6 +65,10 @@ bool same_tree(const fs::path& a, const fs::path& b) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zenthra::bench::Launcher launcher;  // before the bench holds any data
+  const auto run = [&](const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    return launcher.run(args, env);
+  };
   fs::path windowsBuild, baselineBuild;
   std::int64_t totalMiB = 512;
   int rounds = 3;
