@@ -155,9 +155,11 @@ TEST_F(DownloadTest, AnswerThatDeclaresAnotherFileIsRefusedBeforeItsFirstByte) {
        [](testing::FakeCdn& cdn) { cdn.answer_with("/f.bin", testing::kLoginPage, "", 2); },
        body_.substr(0, 30000),
        "download failed: the server sent Content-Length: 61 for a file of 100000 bytes"},
+      // Asked for the rest, the answer is also not continued (libcurl may see that first,
+      // and start over): the same answer both times.
       {"gzip body", "/f.bin",
        [](testing::FakeCdn& cdn) {
-         cdn.answer_with("/f.bin", testing::kGzipBody, testing::kGzipHeader);
+         cdn.answer_with("/f.bin", testing::kGzipBody, testing::kGzipHeader, 2);
        },
        body_.substr(0, 30000),
        "download failed: the server sent an encoded body (Content-Encoding: gzip)"},

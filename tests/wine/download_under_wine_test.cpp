@@ -95,27 +95,74 @@ TEST_F(DownloadUnderWine, DroppedConnectionKeepsThePartAndAResumeCompletesIt) {
   EXPECT_EQ(log[1].bodyBytes, 60000);
 }
 
-// Answers whose bytes can never be the file (a login page, an encoded body, a body past
-// the known size): refused and removed, and the next call starts from the first byte.
+// Answers whose head says they are not the file (another version, whole or as the rest
+// of a partial one; a login page; an encoded body): nothing of them reaches dest.
+TEST_F(DownloadUnderWine, AnswerThatDeclaresAnotherFileIsRefusedBeforeItsFirstByte) {
+  std::string other = payload(120000);
+  other[0] ^= 1;
+  spit(served_.path() / "other.bin", other);
+  const struct {
+    const char* name;
+    std::string path;
+    std::function<void()> fault;
+    std::string partial;
+    std::string error;
+  } cases[] = {
+      {"another version, cut after half of it", "/other.bin",
+       [&] { cdn_.drop_after("/other.bin", 60000); }, "",
+       "download failed: the server sent Content-Length: 120000 for a file of 100000 bytes"},
+      {"the rest of another version", "/other.bin", [] {}, body_.substr(0, 30000),
+       "download failed: the server sent Content-Range: bytes 30000-119999/120000 for a file of "
+       "100000 bytes"},
+      {"login page", "/f.bin", [&] { cdn_.answer_with("/f.bin", kLoginPage); }, "",
+       "download failed: the server sent Content-Length: 61 for a file of 100000 bytes"},
+      // Asked for the rest, the answer is also not continued (libcurl may see that first,
+      // and start over): the same answer both times.
+      {"gzip body", "/f.bin", [&] { cdn_.answer_with("/f.bin", kGzipBody, kGzipHeader, 2); },
+       body_.substr(0, 30000),
+       "download failed: the server sent an encoded body (Content-Encoding: gzip)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dest());
+    if (!c.partial.empty()) spit(dest(), c.partial);
+    c.fault();
+    const ProcessResult r = probe(c.path, {"--resume", "--expect", "100000"});
+    EXPECT_EQ(r.exitCode, 1);
+    const std::string line = "ERROR: " + c.error + "\n";
+    EXPECT_TRUE(r.output.ends_with(line)) << r.output;
+    if (c.partial.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(dest()));
+    } else {
+      EXPECT_EQ(slurp(dest()), c.partial);
+    }
+  }
+}
+
+// Bodies that show only as they arrive that they are not the file (a body past the known
+// size, a login page without a length): refused and removed, and the next call starts
+// from the first byte.
 TEST_F(DownloadUnderWine, RefusedBodiesAreDiscarded) {
   const struct {
     const char* name;
+    std::string path;
     std::function<void()> fault;
     std::string error;
     std::string reason;
   } cases[] = {
-      {"login page", [&] { cdn_.answer_with("/f.bin", kLoginPage); },
+      {"login page without a length", "/page.bin",
+       [&] {
+         cdn_.no_content_length("/page.bin");
+         cdn_.answer_with("/page.bin", kLoginPage);
+       },
        "size mismatch for " + wine_path(dest()), "the finished transfer left 61 bytes, not 100000"},
-      {"gzip body", [&] { cdn_.answer_with("/f.bin", kGzipBody, kGzipHeader); },
-       "download failed: the server sent an encoded body (Content-Encoding: gzip)",
-       "the server sent it with Content-Encoding: gzip"},
-      {"endless body", [&] { cdn_.endless("/f.bin", 256 << 20); },
+      {"endless body", "/f.bin", [&] { cdn_.endless("/f.bin", 256 << 20); },
        "size mismatch for " + wine_path(dest()), "the server sent more than 100000 bytes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     c.fault();
-    ProcessResult r = probe("/f.bin", {"--resume", "--expect", "100000"});
+    ProcessResult r = probe(c.path, {"--resume", "--expect", "100000"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.output,
               "  f.bin: discarded the partial file (" + c.reason + ")\nERROR: " + c.error + "\n");

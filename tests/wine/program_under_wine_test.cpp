@@ -4,12 +4,15 @@
 // Windows user types, and the inputs that must be refused with one line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <thread>
 
+#include "catalog/cdn.h"
+#include "state/journal.h"
 #include "support/fake_cdn.h"
 #include "support/recipe_file.h"
 #include "support/synthetic_cdn.h"
@@ -147,20 +150,21 @@ TEST_F(ProgramUnderWine, Client548RebuildEqualsTheLinuxBuilds) {
 }
 
 // A login page in place of a data file, then a server that answers the next run's
-// range with the whole file: the first run fails with one error and discards the
-// partial file, the second finishes the same tree.
-TEST_F(ProgramUnderWine, RefusedBodyThenIgnoredRangeEndInTheSameTree) {
+// range with the whole file: the first run fails with one error and writes nothing of
+// the page, the second finishes the same tree.
+TEST_F(ProgramUnderWine, RefusedAnswerThenIgnoredRangeEndInTheSameTree) {
   const std::string name = synthetic::kNeutral[1];
   const std::string path = "/wow-pod-retail/EU/15890.direct/" + name;
+  const std::string size = std::to_string(synthetic_->dataFiles.at(name).size());
   const fs::path out = work_.path() / "out";
   cdn_->answer_with(path, kLoginPage);
   ProcessResult r = data_run(wine_path(out));
   EXPECT_EQ(r.exitCode, 1) << r.output;
-  EXPECT_NE(r.output.find("  common-2.MPQ.part: discarded the partial file (the finished "
-                          "transfer left 61 bytes, not "),
+  EXPECT_NE(r.output.find("ERROR: download failed: the server sent Content-Length: 61 for a "
+                          "file of " +
+                          size + " bytes\n"),
             std::string::npos)
       << r.output;
-  EXPECT_NE(r.output.find("\nERROR: size mismatch for "), std::string::npos) << r.output;
   EXPECT_FALSE(fs::exists(out / (name + ".part")));
 
   cdn_->drop_after(path, 30000, 1);
@@ -174,6 +178,67 @@ TEST_F(ProgramUnderWine, RefusedBodyThenIgnoredRangeEndInTheSameTree) {
   EXPECT_NE(r.output.find("the server did not continue the partial file"), std::string::npos);
   EXPECT_NE(r.output.find("Done."), std::string::npos);
   expect_same_tree(read_tree(out), data_tree());
+}
+
+// What a power cut and a hand-edited journal leave: the Windows build records the flushed
+// length of a partial file when its transfer ends early, and trusts nothing past it (here
+// zeros, as the disk gave them back); another locale's partial file that no line names,
+// and "temp" lines naming a finished file in several spellings or the folders
+// themselves. The next run continues from the record and ends with the client alone.
+TEST_F(ProgramUnderWine, PartialFilesAreTrustedOnlyAsRecordedAndOnlyLeftoversGo) {
+  const std::string name = synthetic::kNeutral[1];
+  const std::string path = "/wow-pod-retail/EU/15890.direct/" + name;
+  const fs::path out = work_.path() / "out";
+  cdn_->drop_after(path, 30000, 1);
+  ProcessResult r = data_run(wine_path(out));
+  ASSERT_EQ(r.exitCode, 1) << r.output;
+  ResumeJournal journal = load_journal(out.string());
+  ASSERT_TRUE(journal.valid);
+  EXPECT_EQ(journal_partial_length(journal, name + ".part"), 30000);
+  ASSERT_TRUE(fs::exists(out / synthetic::kNeutral[0]));  // finished before the drop
+
+  spit(out / (name + ".part"), slurp(out / (name + ".part")) + std::string(20000, '\0'));
+  fs::create_directories(out / "Data" / "deDE");
+  spit(out / (synthetic::kDeDE + ".part"), "another locale's partial file");
+  spit(out / ".zth-journal", slurp(out / ".zth-journal") + "#zth temp=./" + synthetic::kNeutral[0] +
+                                 "\n#zth temp=Data\\" + synthetic::kNeutral[0].substr(5) +
+                                 "\n#zth temp=Data\n#zth temp=.\n" + std::string(30, '\0'));
+
+  cdn_->clear_requests();
+  r = data_run(wine_path(out));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  expect_same_tree(read_tree(out), data_tree());
+  std::string range = "(not fetched)";
+  for (const CdnRequest& q : cdn_->requests()) {
+    if (q.path == path) range = q.range;
+  }
+  EXPECT_EQ(range, "bytes=30000-");
+}
+
+// A repair file whose body never ends, on a small drive D:: the run fails and removes what
+// it wrote, so that the next run has its room and finishes.
+TEST_F(ProgramUnderWine, RepairBodyWithoutEndLeavesNothingBehind) {
+  const fs::path small = work_.path() / "small";
+  const SmallFileSystem fileSystem(small, "8m");
+  ASSERT_TRUE(fileSystem.mounted());
+  const DriveD driveD(small);
+  const Recipe& recipe = synthetic_->v548.recipe;
+  const auto repair = std::find_if(recipe.artifacts.begin(), recipe.artifacts.end(),
+                                   [](const Artifact& a) { return a.kind == SourceKind::Repair; });
+  ASSERT_NE(repair, recipe.artifacts.end());
+  cdn_->endless(repair_url(recipe.repairBase, repair->md5).substr(cdn_->base_url().size()),
+                std::int64_t{1} << 30);
+  ProcessResult r = run_windows({"client", "5.4.8", "--yes", "D:\\WoW"});
+  EXPECT_EQ(r.exitCode, 1) << r.output;
+  EXPECT_NE(r.output.find("ERROR: download failed: Failed writing received data to "
+                          "disk/application\n"),
+            std::string::npos)
+      << r.output;
+  EXPECT_FALSE(fs::exists(small / "WoW" / (repair->path + ".part")));
+
+  r = run_windows({"client", "5.4.8", "--yes", "D:\\WoW"});
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("Done."), std::string::npos) << r.output;
 }
 
 // Started without arguments (a double-click), the wizard ends by waiting for Enter.
