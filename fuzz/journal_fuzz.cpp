@@ -1,7 +1,8 @@
 // libFuzzer target for load_journal: any bytes as the journal file of an output folder.
 // Loading must never fail, and what it gives must agree with a plain reading of the
-// lines (header keys, last one wins; valid only with all four keys; every other
-// non-empty line an entry, never one that starts with the header prefix). A valid
+// lines (NUL bytes at a line's start dropped; header keys, last one wins; valid only with
+// all four keys; "part" lengths, last one wins; every other non-empty line an entry,
+// never one that starts with the header prefix). A valid
 // identity and some entries are then written and recorded into a second folder and
 // must load back the same.
 #include <stdlib.h>
@@ -64,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The lines read plainly.
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   std::map<std::string, std::string> keys;
+  std::map<std::string, std::int64_t> partial;
   std::set<std::string> entries;
   std::size_t begin = 0;
   while (begin <= text.size()) {
@@ -72,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view line = text.substr(begin, end - begin);
     begin = end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    while (!line.empty() && line.front() == '\0') line.remove_prefix(1);
     if (line.empty()) continue;
     if (line.substr(0, kPrefix.size()) != kPrefix) {
       entries.emplace(line);
@@ -81,8 +84,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t eq = rest.find('=');
     if (eq == std::string_view::npos) continue;
     const std::string key(rest.substr(0, eq));
+    const std::string_view value = rest.substr(eq + 1);
     if (key == "region" || key == "manifest" || key == "recipe" || key == "torrent") {
-      keys[key] = std::string(rest.substr(eq + 1));
+      keys[key] = std::string(value);
+    } else if (key == "part") {
+      // At most 18 digits (they always fit), one space, a name.
+      const std::size_t space = value.find(' ');
+      if (space == 0 || space == std::string_view::npos || space + 1 == value.size() ||
+          space > 18 ||
+          value.substr(0, space).find_first_not_of("0123456789") != std::string_view::npos) {
+        continue;
+      }
+      partial[std::string(value.substr(space + 1))] =
+          std::stoll(std::string(value.substr(0, space)));
     }
   }
   check(j.valid == (keys.size() == 4));
@@ -91,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(j.identity.recipe == keys["recipe"]);
   check(j.identity.torrent == keys["torrent"]);
   check(j.completed == entries);
+  check(j.partial == partial);
   for (const std::string& entry : j.completed) {
     check(!entry.empty() && entry.find('\n') == std::string::npos);
     check(entry.substr(0, kPrefix.size()) != kPrefix);

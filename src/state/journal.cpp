@@ -34,13 +34,16 @@ std::string journal_path(const std::string& outDir) {
 constexpr std::string_view kPartialKey = "part";
 constexpr std::string_view kTemporaryKey = "temp";
 
-// A "part" value: a decimal count, one space, a non-empty name.
+// A "part" value: a decimal count of at most 18 digits (it always fits), one space, a
+// non-empty name.
 bool read_partial(std::string_view value, ResumeJournal& journal) {
   const std::size_t space = value.find(' ');
-  if (space == 0 || space == std::string_view::npos || space + 1 == value.size()) return false;
+  if (space == 0 || space == std::string_view::npos || space > 18 || space + 1 == value.size()) {
+    return false;
+  }
   std::int64_t length = 0;
   for (const char c : value.substr(0, space)) {
-    if (c < '0' || c > '9' || length > (INT64_MAX - 9) / 10) return false;
+    if (c < '0' || c > '9') return false;
     length = length * 10 + (c - '0');
   }
   journal.partial[std::string(value.substr(space + 1))] = length;

@@ -27,20 +27,21 @@
 // a plan of small files): a power cut may lose it, so the finishing run also looks for
 // the leftovers it can name itself (state/leftovers.h), and removes a "temp" name only
 // when that rule accepts it.
-// Reading is lenient: one trailing CR per line is dropped, empty lines are skipped, a line
-// starting with exactly "#zth " is a header line wherever it stands (key before its first
-// "=", value after it, possibly empty or holding "="; a repeated key overwrites; unknown
-// keys, lines without "=" and "part" lines whose value is not a decimal count, one space
-// and a non-empty name are ignored); every other line is a completed path. NUL bytes at
-// the start of a line are dropped first: a power cut during an append can leave the
-// line's place filled with them, and the next run's lines follow. The journal is valid
-// when all four identity keys were seen.
+// Reading is lenient: one trailing CR per line is dropped, then any NUL bytes at its
+// start (a power cut during an append can leave the line's place filled with them, and
+// the next run's lines follow); empty lines are skipped; a line starting with exactly
+// "#zth " is a header line wherever it stands (key before its first "=", value after it,
+// possibly empty or holding "="; a repeated key overwrites; unknown keys, lines without
+// "=" and "part" lines whose value is not a decimal count of at most 18 digits, one space
+// and a non-empty name are ignored); every other line is a completed path. The journal
+// is valid when all four identity keys were seen.
 //
 // load_journal, journal_record, journal_record_partial, journal_note_temporary and
-// journal_file_exists never fail; write_journal_header throws "cannot write resume journal " + path
-// (also when it cannot be flushed); discard_stale_state and finish_journal throw "cannot discard
-// stale download state (N file(s), first: P); remove it by hand or choose a different output
-// directory" after attempting every removal.
+// journal_file_exists never fail; write_journal_header throws "cannot write resume
+// journal " + path (also when it cannot be flushed); discard_stale_state and
+// finish_journal throw "cannot discard stale download state (N file(s), first: P);
+// remove it by hand or choose a different output directory" after attempting every
+// removal.
 //
 // Source: journal.cpp. Test: tests/state/journal_test.cpp.
 #pragma once
