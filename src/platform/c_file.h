@@ -9,7 +9,7 @@
 // reports, or -1 when the query fails.
 //
 // Sources: c_file_posix.cpp, c_file_win32.cpp. Tests: tests/engine/download_test.cpp,
-// tests/platform/c_file_test.cpp.
+// tests/platform/c_file_test.cpp, under Wine tests/wine/files_under_wine_test.cpp.
 #pragma once
 
 #include <cstdint>

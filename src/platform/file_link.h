@@ -30,7 +30,8 @@
 // returns INVALID_HANDLE_VALUE with the last error kErrorStoppedOnLink.
 //
 // Sources: file_link_posix.cpp, file_link_win32.cpp. Tests: tests/platform/file_link_test.cpp,
-// tests/engine/fs_posix_test.cpp, and under Wine tests/wine/program_under_wine_test.cpp.
+// tests/engine/fs_posix_test.cpp; under Wine tests/wine/files_under_wine_test.cpp and
+// tests/wine/program_under_wine_test.cpp.
 #pragma once
 
 #include <filesystem>

@@ -39,7 +39,9 @@
 //        (an I/O error), wherever in the file it happens
 // An empty file passes without reading any digest.
 //
-// Source: torrent.cpp. Test: tests/torrent/torrent_test.cpp. Fuzz: fuzz/torrent_fuzz.cpp.
+// Source: torrent.cpp. Tests: tests/torrent/torrent_test.cpp, tests/torrent/torrent_posix_test.cpp
+// (a file cut short while it is read, an unreadable block), under Wine
+// tests/wine/files_under_wine_test.cpp. Fuzz: fuzz/torrent_fuzz.cpp.
 // Benchmark: bench/sha1_bench.cpp.
 #pragma once
 

@@ -6,7 +6,8 @@
 // Needs root, a loop device and mkfs.ext2 (e2fsprogs): where any is missing, mounted()
 // is false and the test should skip.
 //
-// Source: failing_disk.cpp (Linux only). Used by tests/torrent/torrent_posix_test.cpp.
+// Source: failing_disk.cpp (Linux only). Used by tests/torrent/torrent_posix_test.cpp and
+// tests/wine/files_under_wine_test.cpp.
 #pragma once
 
 #include <cstddef>

@@ -9,8 +9,8 @@
 // is missing, opened() is false and the test should skip. The gate lets everything
 // through once it goes away.
 //
-// Source: read_gate.cpp (Linux only). Used by tests/torrent/torrent_posix_test.cpp and
-// tests/app/rebuild_test.cpp.
+// Source: read_gate.cpp (Linux only). Used by tests/torrent/torrent_posix_test.cpp,
+// tests/app/rebuild_test.cpp and tests/wine/files_under_wine_test.cpp.
 #pragma once
 
 #include <atomic>
