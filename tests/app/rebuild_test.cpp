@@ -240,8 +240,11 @@ TEST_F(Rebuild, FileCutShortWhileItsPiecesAreCheckedThenTheRerunFinishes) {
                                          "--yes",  "--tfil", synthetic_->torrent.string()};
   ProcessResult r;
   {
-    ReadGate gate(data, "common-2.MPQ.part", 1,
-                  [&] { fs::resize_file(data / "common-2.MPQ.part", 1000); });
+    ReadGate gate(data, "common-2.MPQ.part", 1, [&] {
+      std::error_code ec;
+      fs::resize_file(data / "common-2.MPQ.part", 1000, ec);
+      EXPECT_FALSE(ec) << ec.message();
+    });
     if (!gate.opened()) GTEST_SKIP() << "no fanotify permission events here";
     r = run(args);
     EXPECT_TRUE(gate.acted());
