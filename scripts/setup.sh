@@ -10,6 +10,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
   clang libclang-rt-14-dev
   curl nginx-light tmux
+  # a loop-mounted ext2 image for the failing-disk test
+  e2fsprogs mount
   # the real tools whose files the interop tests (tests/interop) read
   smpq bsdiff bzip2 zip p7zip-full mktorrent transmission-cli
   "$@"

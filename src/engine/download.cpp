@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "engine/fs.h"
 #include "engine/text.h"
 #include "platform/c_file.h"
 #include "platform/file_sync.h"
@@ -233,14 +234,11 @@ TransferResult transfer(const std::string& url, const std::string& dest, std::in
     std::error_code ec;
     const std::filesystem::path path = to_native_path(dest);
     std::filesystem::resize_file(path, static_cast<std::uintmax_t>(keep), ec);
-    if (ec) std::filesystem::remove(path, ec);
+    if (ec) remove_quiet(dest);
   }
   // A refusal before the first byte leaves dest as it was; one this call created, empty,
   // goes again.
-  if (sink.refused && before < 0 && c_file_size(dest) == 0) {
-    std::error_code ec;
-    std::filesystem::remove(to_native_path(dest), ec);
-  }
+  if (sink.refused && before < 0 && c_file_size(dest) == 0) remove_quiet(dest);
 
   if (progress.lastWidth > 0) {
     std::string erase(static_cast<std::size_t>(progress.lastWidth) + 2, ' ');
@@ -270,11 +268,8 @@ void print_line(const std::string& dest, const std::string& what) {
 // empties it), so that no later call resumes them.
 void discard(const std::string& dest, const DownloadRequest& request) {
   if (request.onDurableLength) request.onDurableLength(0);
-  std::error_code ec;
-  const std::filesystem::path path = to_native_path(dest);
-  if (!std::filesystem::remove(path, ec) && std::filesystem::exists(path, ec)) {
-    std::filesystem::resize_file(path, 0, ec);
-  }
+  remove_quiet(dest);
+  if (exists(dest)) resize_file(dest, 0);
 }
 
 // The error for an answer refused from its head.

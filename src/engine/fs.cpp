@@ -8,6 +8,7 @@
 
 #include "engine/text.h"
 #include "platform/c_file.h"
+#include "platform/file_link.h"
 #include "platform/file_sync.h"
 #include "platform/memory_hint.h"
 #include "platform/native_path.h"
@@ -117,14 +118,16 @@ std::error_code create_directories_quiet(const std::string& path) {
 
 namespace {
 
-// Nothing at path is success, also when the system says so with "not a directory" (a
-// parent is a file) or "read-only file system" (checked before the name is looked up).
-std::error_code remove_native(const fs::path& native) {
-  std::error_code ec;
-  fs::remove(native, ec);
+// The name itself goes, a link never followed (remove_name). Nothing at path is
+// success, also when the system says so with "not a directory" (a parent is a file) or
+// "read-only file system" (checked before the name is looked up).
+std::error_code remove_native(const std::string& path) {
+  std::error_code ec = remove_name(path);
   if (ec == std::errc::not_a_directory || ec == std::errc::read_only_file_system) {
     std::error_code statusEc;
-    if (fs::symlink_status(native, statusEc).type() == fs::file_type::not_found) ec.clear();
+    if (fs::symlink_status(to_native_path(path), statusEc).type() == fs::file_type::not_found) {
+      ec.clear();
+    }
   }
   return ec;
 }
@@ -132,17 +135,17 @@ std::error_code remove_native(const fs::path& native) {
 }  // namespace
 
 void remove(const std::string& path) {
-  const fs::path native = to_native_path(path);
-  if (std::error_code ec = remove_native(native)) throw fs::filesystem_error("remove", native, ec);
+  if (std::error_code ec = remove_native(path)) {
+    throw fs::filesystem_error("remove", to_native_path(path), ec);
+  }
 }
 
 void remove_quiet(const std::string& path) {
-  remove_native(to_native_path(path));
+  remove_native(path);
 }
 
 void discard_link(const std::string& path) {
-  std::error_code ec;
-  if (fs::is_symlink(fs::symlink_status(to_native_path(path), ec))) remove(path);
+  if (is_link(path)) remove(path);
 }
 
 void remove_listed_files(const std::string& folder, const std::vector<std::string>& names) {
@@ -174,7 +177,7 @@ bool exists(const std::string& path) {
 
 bool is_regular_file(const std::string& path) {
   std::error_code ec;
-  return fs::is_regular_file(fs::symlink_status(to_native_path(path), ec)) && !ec;
+  return !is_link(path) && fs::is_regular_file(fs::symlink_status(to_native_path(path), ec)) && !ec;
 }
 
 void rename(const std::string& from, const std::string& to) {

@@ -39,13 +39,15 @@ void write_file(const std::string& path, const std::string& text);
 void create_directories(const std::string& path);
 std::error_code create_directories_quiet(const std::string& path);
 
-// Removes a file (or an empty folder); a path that does not exist is success, also
-// below a file or on a read-only volume.
+// Removes a file (or an empty folder, or a link itself, never what it points to:
+// platform/file_link.h); a path that does not exist is success, also below a file or on
+// a read-only volume.
 void remove(const std::string& path);
 void remove_quiet(const std::string& path);
 
-// Removes a symbolic link at path itself (not what it points to), so that nothing is
-// written through it; anything else at path stays. Throws like remove.
+// Removes a link at path itself (not what it points to; a symbolic link, on Windows also
+// a junction: platform/file_link.h), so that nothing is written through it; anything
+// else at path stays. Throws like remove.
 void discard_link(const std::string& path);
 
 // Quietly removes folder + "/" + name for each name, in order.

@@ -1,12 +1,20 @@
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <fcntl.h>
 #include <io.h>
-#include <share.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <windows.h>
 
+#include <cstring>
 #include <string>
 
 #include "platform/c_file.h"
+#include "platform/file_link.h"
 #include "platform/native_path.h"
 
 namespace zenthra {
@@ -24,19 +32,35 @@ std::FILE* open_c_file(const std::string& path, const char* mode) {
     }
   }
   const std::wstring wideMode(plain.begin(), plain.end());
-  if (!exclusive) return ::_wfopen(native.c_str(), wideMode.c_str());
+  if (plain.empty() || std::strchr("rwa", plain[0]) == nullptr) return nullptr;
+  const bool update = plain.find('+') != std::string::npos;
+  if (plain[0] == 'r' && !update && !exclusive) return ::_wfopen(native.c_str(), wideMode.c_str());
+  if (exclusive && plain[0] != 'w') return nullptr;
 
-  // The C runtime's fopen ignores "x": create the file exclusively, then wrap it.
-  if (plain.empty() || plain[0] != 'w') return nullptr;
-  int flags = _O_CREAT | _O_EXCL | _O_TRUNC | _O_BINARY;
-  flags |= plain.find('+') != std::string::npos ? _O_RDWR : _O_WRONLY;
-  int fd = -1;
-  if (::_wsopen_s(&fd, native.c_str(), flags, _SH_DENYNO, _S_IREAD | _S_IWRITE) != 0) {
+  // A file opened for writing is never reached through a link at its own name (see
+  // file_link.h): the open fails instead of writing wherever the link points. The file
+  // is opened, or made, without truncating it, and cut only once it is known to be no
+  // link; sharing as the C runtime's fopen shares.
+  const DWORD disposition = plain[0] == 'r' ? OPEN_EXISTING : exclusive ? CREATE_NEW : OPEN_ALWAYS;
+  const HANDLE file =
+      open_no_link(native, GENERIC_WRITE | (update ? GENERIC_READ : 0),
+                   FILE_SHARE_READ | FILE_SHARE_WRITE, disposition, FILE_ATTRIBUTE_NORMAL);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  if (plain[0] == 'w' && !exclusive && !::SetEndOfFile(file)) {
+    ::CloseHandle(file);
     return nullptr;
   }
-  std::FILE* file = ::_wfdopen(fd, wideMode.c_str());
-  if (file == nullptr) ::_close(fd);
-  return file;
+  int flags = update ? _O_RDWR : _O_WRONLY;
+  if (plain[0] == 'a') flags |= _O_APPEND;
+  flags |= plain.find('b') != std::string::npos ? _O_BINARY : _O_TEXT;
+  const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), flags);
+  if (fd == -1) {
+    ::CloseHandle(file);
+    return nullptr;
+  }
+  std::FILE* stream = ::_wfdopen(fd, wideMode.c_str());
+  if (stream == nullptr) ::_close(fd);  // closes the handle too
+  return stream;
 }
 
 std::int64_t c_file_size(const std::string& path) {

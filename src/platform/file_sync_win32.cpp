@@ -7,6 +7,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include "platform/file_link.h"
 #include "platform/file_sync.h"
 #include "platform/native_path.h"
 
@@ -39,10 +40,10 @@ std::error_code flush_c_file(std::FILE* file, const std::string& path) {
 
 std::error_code flush_file_at(const std::string& path) {
   // FlushFileBuffers needs write access; the file is shared with whoever has it open.
-  // FILE_FLAG_OPEN_REPARSE_POINT: a link at the file's own name is opened, not followed.
-  const HANDLE file = ::CreateFileW(to_native_path(path).wstring().c_str(), GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  // A link at the file's own name is refused, as on POSIX (file_link.h).
+  const HANDLE file =
+      open_no_link(to_native_path(path), GENERIC_WRITE,
+                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING, 0);
   if (file == INVALID_HANDLE_VALUE) return last_error();
   const std::error_code ec = sync_handle(file);
   ::CloseHandle(file);

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/file_link.h"
 #include "platform/folder_lock.h"
 #include "platform/native_path.h"
 
@@ -71,9 +72,10 @@ std::string system_text(DWORD error) {
 // words that tell the user what to remove or change: what stands in its place, or the
 // system's own text (a read-only medium, a folder that does not exist, ...).
 std::string cause(const std::wstring& native, DWORD error) {
+  const std::string name = kFolderLockName;
+  if (error == kErrorStoppedOnLink) return name + " is a link (remove it)";
   const DWORD attributes = ::GetFileAttributesW(native.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
-    const std::string name = kFolderLockName;
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return name + " is a link (remove it)";
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return name + " is a folder (remove it)";
   }
@@ -91,9 +93,10 @@ FolderLock::FolderLock(const std::string& folder) : path_(folder + "/" + kFolder
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     // Every run opens the file with full sharing, so that the others can try the lock;
     // DELETE access lets the holder remove it through its own handle at the end.
-    const HANDLE file = ::CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A link planted under the lock's name is refused, never followed (file_link.h).
+    const HANDLE file = open_no_link(native, GENERIC_READ | GENERIC_WRITE | DELETE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
     if (file == INVALID_HANDLE_VALUE) {
       error = ::GetLastError();
       // A file marked for removal cannot be opened until its holder closes it.

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "manifest/plan.h"
+#include "platform/file_link.h"
 #include "platform/native_path.h"
 
 namespace zenthra {
@@ -71,14 +72,12 @@ std::vector<std::string> leftover_names(const LeftoverRule& rule) {
 }
 
 std::error_code remove_leftover(const std::string& path) {
-  const fs::path native = to_native_path(path);
+  if (is_link(path)) return remove_name(path);
   std::error_code ec;
-  const fs::file_status status = fs::symlink_status(native, ec);
+  const fs::file_status status = fs::symlink_status(to_native_path(path), ec);
   if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) return {};
   if (ec) return ec;
-  if (!fs::is_regular_file(status) && !fs::is_symlink(status)) return {};
-  fs::remove(native, ec);
-  return ec;
+  return fs::is_regular_file(status) ? remove_name(path) : std::error_code{};
 }
 
 }  // namespace zenthra

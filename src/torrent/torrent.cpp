@@ -9,7 +9,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/mapped_file.h"
 #include "platform/native_path.h"
 #include "torrent/bencode.h"
 #include "torrent/sha1.h"
@@ -86,67 +85,43 @@ std::int64_t total_length(const Torrent& t) {
   return total;
 }
 
-// Hands a file's bytes out in parts of any size. While the file can be mapped
-// (MappedFile), the parts come straight from windows of kWindowBytes mapped one at a
-// time, without copying them; otherwise (an empty file, a pipe, a window the system
-// refuses, the bytes past the size asked at open) they are read from the stream in
-// blocks of kBlockBytes through one buffer, small enough to stay in the processor's
-// cache between being read and being hashed (measured on a 1 GiB file:
-// bench/sha1_bench.cpp).
+// Hands a file's bytes out in parts of any size, read with ordinary reads in blocks of
+// kBlockBytes through one buffer, small enough to stay in the processor's cache between
+// being read and being hashed (measured on a 1 GiB file: bench/sha1_bench.cpp). A file
+// that is cut short while it is read simply ends early, and a block the system cannot
+// read (an I/O error) is reported as such: neither can fault, as a mapping of the file
+// would.
 class FileBlocks {
  public:
-  FileBlocks(std::ifstream& in, const std::filesystem::path& path) : in_(in) {
-    mapping_ = mapped_.open(path);
-  }
+  FileBlocks(std::ifstream& in, const std::string& diskPath) : in_(in), diskPath_(diskPath) {}
 
-  // The next at most `most` bytes of the file; empty at its end.
+  // The next at most `most` bytes of the file; empty at its end. Throws
+  // "cannot read " + diskPath when the system fails a read.
   std::span<const std::uint8_t> next(std::uint64_t most) {
     if (at_ == end_) refill();
     const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(most, end_ - at_));
-    const std::span<const std::uint8_t> part(data_ + at_, take);
+    const std::span<const std::uint8_t> part(buffer_.data() + at_, take);
     at_ += take;
-    position_ += take;
     return part;
   }
 
  private:
   static constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
-  static constexpr std::size_t kWindowBytes = std::size_t{32} << 20;
 
   void refill() {
-    at_ = 0;
-    end_ = 0;
-    if (mapping_ && position_ < mapped_.size()) {
-      const std::size_t length = static_cast<std::size_t>(
-          std::min<std::uint64_t>(kWindowBytes, mapped_.size() - position_));
-      const std::span<const std::uint8_t> window = mapped_.view(position_, length);
-      if (!window.empty()) {
-        data_ = window.data();
-        end_ = window.size();
-        return;
-      }
-    }
-    if (mapping_) {
-      // From here on the stream, from where the windows stopped.
-      mapping_ = false;
-      mapped_.view(0, 0);  // unmaps the last window
-      in_.clear();
-      in_.seekg(static_cast<std::streamoff>(position_), std::ios::beg);
-    }
     if (buffer_.empty()) buffer_.resize(kBlockBytes);
     in_.read(reinterpret_cast<char*>(buffer_.data()), static_cast<std::streamsize>(kBlockBytes));
-    data_ = buffer_.data();
+    // The stream marks a failed read of the system (not the file's end) as bad.
+    if (in_.bad()) throw std::runtime_error("cannot read " + diskPath_);
+    at_ = 0;
     end_ = static_cast<std::size_t>(in_.gcount());
   }
 
   std::ifstream& in_;
-  MappedFile mapped_;
-  bool mapping_ = false;
+  const std::string& diskPath_;
   std::vector<std::uint8_t> buffer_;
-  const std::uint8_t* data_ = nullptr;
   std::size_t at_ = 0;
   std::size_t end_ = 0;
-  std::uint64_t position_ = 0;  // of the next byte handed out, in the file
 };
 
 }  // namespace
@@ -224,7 +199,7 @@ void verify_file_pieces(const Torrent& torrent, const std::string& relPath,
   const std::uint64_t count = size / pieceLength + (size % pieceLength != 0 ? 1 : 0);
   const std::uint64_t first = static_cast<std::uint64_t>(offset) / pieceLength;
   const std::uint64_t available = torrent.pieces.size() / 20;
-  FileBlocks blocks(in, native);
+  FileBlocks blocks(in, diskPath);
   for (std::uint64_t i = 0; i < count; ++i) {
     const std::uint64_t k = first + i;
     if (k >= available) {

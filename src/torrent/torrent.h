@@ -11,17 +11,15 @@
 //
 // verify_file_pieces checks one file of the torrent's continuous byte stream (entries in
 // list order, "alignment" padding entries counted like any other) against the piece
-// digests. The file is looked at through read-only mapped windows of 32 MiB, one at a
-// time (MappedFile, platform/mapped_file.h), and each piece is hashed straight from
-// them, sparing the copy out of the page cache; where it cannot be mapped (empty, a
-// pipe, a window the system refuses) it is read in blocks of 256 KiB through one buffer
-// instead. A partial last piece (also one that the torrent continues into the next
-// entry) is hashed as the file's tail followed by zero bytes up to a full piece, without
-// materialising the zeros. Memory therefore stays one window whatever the file's size
-// and the piece length. The file's size is asked before any piece is hashed; a file
-// that ends early or goes on past its length while it is read (one that changes under
-// the check) fails with the size message then, except that on POSIX a file cut short
-// inside the window being hashed faults (SIGBUS), as any mapping of it would. Checks,
+// digests. The file is read with ordinary reads in blocks of 256 KiB through one buffer,
+// and each piece is hashed from them as they come. A partial last piece (also one that
+// the torrent continues into the next entry) is hashed as the file's tail followed by
+// zero bytes up to a full piece, without materialising the zeros. Memory therefore stays
+// one block whatever the file's size and the piece length. The file's size is asked
+// before any piece is hashed; a file that ends early or goes on past its length while it
+// is read (one that changes under the check, also one cut short by another program)
+// fails with the size message then, and a block the system cannot read (a failing disk)
+// fails with the read message: each is one error, never a fault. Checks,
 // in this order, each throwing std::runtime_error:
 //   "verify_file_pieces: invalid pieceLength for " + relPath     pieceLength < 1
 //   "verify_file_pieces: file not in torrent: " + relPath        no entry with exactly
@@ -37,9 +35,13 @@
 //        real torrent has such a piece, and hashing its run of zeros would take minutes
 //        (or years). Full pieces are never refused: their cost is the file's own size.
 //   "verify_file_pieces: piece " + k + " mismatch in " + relPath
+//   "cannot read " + diskPath                                    the system fails a read
+//        (an I/O error), wherever in the file it happens
 // An empty file passes without reading any digest.
 //
-// Source: torrent.cpp. Test: tests/torrent/torrent_test.cpp. Fuzz: fuzz/torrent_fuzz.cpp.
+// Source: torrent.cpp. Tests: tests/torrent/torrent_test.cpp, tests/torrent/torrent_posix_test.cpp
+// (a file cut short while it is read, an unreadable block), under Wine
+// tests/wine/files_under_wine_test.cpp. Fuzz: fuzz/torrent_fuzz.cpp.
 // Benchmark: bench/sha1_bench.cpp.
 #pragma once
 

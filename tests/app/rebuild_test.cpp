@@ -21,6 +21,7 @@
 #include "support/fake_cdn.h"
 #include "support/nginx_server.h"
 #include "support/process.h"
+#include "support/read_gate.h"
 #include "support/recipe_file.h"
 #include "support/small_tmpfs.h"
 #include "support/synthetic_cdn.h"
@@ -233,6 +234,38 @@ TEST_F(Rebuild, TorrentCatchesACorruptedDirectFile) {
   EXPECT_FALSE(fs::exists(out() + "/Data/common-2.MPQ.part"));
   EXPECT_FALSE(fs::exists(out() + "/Data/common-2.MPQ"));
   EXPECT_TRUE(fs::exists(out() + "/.zth-journal"));
+}
+
+// A direct file cut short by another program after its size was taken, while its
+// pieces are checked: the run ends with one error line (no signal) and discards the
+// file; the next run fetches it again and finishes the tree.
+TEST_F(Rebuild, FileCutShortWhileItsPiecesAreCheckedThenTheRerunFinishes) {
+  const fs::path data = fs::path(out()) / "Data";
+  fs::create_directories(data);
+  const std::vector<std::string> args = {"client", "4.3.4",  out(),
+                                         "--yes",  "--tfil", synthetic_->torrent.string()};
+  ProcessResult r;
+  {
+    ReadGate gate(data, "common-2.MPQ.part", 1, [&] {
+      std::error_code ec;
+      fs::resize_file(data / "common-2.MPQ.part", 1000, ec);
+      EXPECT_FALSE(ec) << ec.message();
+    });
+    if (!gate.opened()) GTEST_SKIP() << "no fanotify permission events here";
+    r = run(args);
+    EXPECT_TRUE(gate.acted());
+  }
+  EXPECT_EQ(r.exitCode, 1) << r.output;
+  const std::size_t error = r.output.find("ERROR:");
+  ASSERT_NE(error, std::string::npos) << r.output;
+  EXPECT_EQ(r.output.substr(error),
+            "ERROR: verify_file_pieces: on-disk size mismatch for Data/common-2.MPQ\n");
+  EXPECT_FALSE(fs::exists(data / "common-2.MPQ.part"));
+
+  r = run(args);
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  using namespace synthetic;
+  expect_tree(out(), client_tree(synthetic_->v434, "EU", neutral_with({kEnUS, kCineEnUS}), "enUS"));
 }
 
 TEST_F(Rebuild, DroppedConnectionResumesWithARangeRequest) {

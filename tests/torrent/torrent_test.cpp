@@ -348,9 +348,9 @@ TEST(VerifyFilePieces, BlockAndPieceBoundaries) {
   }
 }
 
-// A file past one mapped window (32 MiB) whose piece length divides neither the window
-// nor the file: the piece across the window's edge is hashed from both windows.
-TEST(VerifyFilePieces, PieceAcrossTheMappedWindowsEdge) {
+// A file past 32 MiB whose piece length (3 MiB + 7) divides neither the blocks it is
+// read in nor 32 MiB nor the file: the pieces across those edges are hashed whole.
+TEST(VerifyFilePieces, LargeFileWithAnOddPieceLength) {
   const std::size_t window = std::size_t{32} << 20;
   const std::size_t n = (std::size_t{3} << 20) + 7;
   const std::string content = testing::payload(window + n + 1000);

@@ -241,6 +241,50 @@ TEST_F(ProgramUnderWine, RepairBodyWithoutEndLeavesNothingBehind) {
   EXPECT_NE(r.output.find("Done."), std::string::npos) << r.output;
 }
 
+// Links that another program planted at the partial files of a resumed run, pointing
+// at files outside the output folder: at a direct file's partial download, which the
+// run would continue, and at a repair file's. The run discards each link itself (Wine
+// shows them as the files they point to), fetches both files afresh and finishes the
+// same tree as the Linux build; the files outside are untouched and still there.
+TEST_F(ProgramUnderWine, LinksAtPartialFilesAreDiscardedNotWrittenThrough) {
+  const std::vector<std::string> options = {"client", "5.4.8", "--no-cinematics", "--yes"};
+  const fs::path linuxOut = work_.path() / "linux";
+  const fs::path out = work_.path() / "windows";
+  std::vector<std::string> args = options;
+  args.push_back(linuxOut.string());
+  const ProcessResult linux = run_process(std::string(ZENTHRA_BINARY_DIR) + "/zenthra_testbuild",
+                                          args, {.extraEnv = {"ZENTHRA_TEST_RECIPES=" + recipes_}});
+  ASSERT_EQ(linux.exitCode, 0) << linux.output;
+
+  const std::string name = synthetic::kNeutral[1];
+  cdn_->drop_after("/wow-pod-retail/EU/15890.direct/" + name, 30000, 1);
+  args = options;
+  args.push_back(wine_path(out));
+  ProcessResult r = run_windows(args);
+  ASSERT_EQ(r.exitCode, 1) << r.output;
+  ASSERT_EQ(fs::file_size(out / (name + ".part")), 30000u);
+
+  const TempDir outside;
+  spit(outside.path() / "direct", std::string(1000, 'x'));
+  spit(outside.path() / "repair", "outside repair");
+  fs::remove(out / (name + ".part"));
+  fs::create_symlink(outside.path() / "direct", out / (name + ".part"));
+  fs::create_symlink(outside.path() / "repair", out / "Repair.exe.part");
+  r = run_windows(args);
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("Done.\n"), std::string::npos) << r.output;
+  for (const auto& [file, bytes] : std::map<std::string, std::string>{
+           {"direct", std::string(1000, 'x')}, {"repair", "outside repair"}}) {
+    ASSERT_TRUE(fs::is_regular_file(outside.path() / file)) << file << " is gone from its folder";
+    EXPECT_EQ(slurp(outside.path() / file), bytes) << file;
+  }
+  expect_same_tree(read_tree(out), read_tree(linuxOut));
+  for (const auto& entry : fs::recursive_directory_iterator(out)) {
+    EXPECT_FALSE(entry.is_symlink()) << entry.path();
+    EXPECT_EQ(entry.path().string().find(".zth-unlink"), std::string::npos) << entry.path();
+  }
+}
+
 // Started without arguments (a double-click), the wizard ends by waiting for Enter.
 TEST_F(ProgramUnderWine, WizardEndsWithPressEnterToClose) {
   const ProcessResult r =
