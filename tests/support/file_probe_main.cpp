@@ -29,7 +29,7 @@ std::string outcome(const std::string& operation, const std::string& path) {
   using namespace zenthra;
   if (operation == "is_link") return is_link(path) ? "yes" : "no";
   if (operation == "regular") return is_regular_file(path) ? "yes" : "no";
-  if (operation == "flush") return flush_file_at(path) ? "ok" : "refused";
+  if (operation == "flush") return flush_file_at(path) ? "refused" : "ok";
   if (operation.rfind("open:", 0) == 0) {
     std::FILE* file = open_c_file(path, operation.substr(5).c_str());
     if (file == nullptr) return "refused";
