@@ -16,8 +16,9 @@
 # carries no link time, and the archives list their entries sorted, with fixed modes
 # and owners.
 #
-# It refuses, with one line and before anything reaches dist/, a work tree with
-# uncommitted changes, a missing or wrong tarball, and a version that dist/ already has.
+# It refuses, with one line, before anything reaches dist/ and before it installs
+# anything, a work tree with uncommitted changes, a missing or wrong tarball, and a
+# version that dist/ already has.
 #
 # Variables: ZENTHRA_RELEASE_BUILD_DIR (default build-dist; emptied first),
 # ZENTHRA_DIST_DIR (default dist), ZENTHRA_RELEASE_WIN_DEPS: the deps folder of an
@@ -52,6 +53,8 @@ done
 case "$root$build" in
   *' '*) refuse "the repository and build folders must not contain spaces (compiler flags name them)" ;;
 esac
+# The tarballs (windows.sh prints the refusal); only then is anything installed.
+bash "$root/scripts/windows.sh" --check "$deps_dir"
 
 export SOURCE_DATE_EPOCH
 SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct)

@@ -20,10 +20,18 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 
+# apt and dpkg talk on standard error even when all goes well (debconf's notes, for one):
+# their output goes to standard output, and standard error gets one line if they fail.
 if ((${#missing[@]})); then
   sudo_cmd=()
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   echo "setup: installing ${missing[*]}"
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  status=0
+  { "${sudo_cmd[@]}" apt-get update -qq &&
+      DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends \
+        "${missing[@]}"; } 2>&1 || status=$?
+  if ((status)); then
+    echo "setup: installing ${missing[*]} failed (apt-get exit $status; its output is above)" >&2
+    exit 1
+  fi
 fi

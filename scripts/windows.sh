@@ -3,6 +3,7 @@
 # MinGW-w64, then runs the Windows tests headless under Wine:
 #
 #   bash scripts/windows.sh <folder of dependency tarballs> [-DZENTHRA_...=... ...]
+#   bash scripts/windows.sh --check <folder>   only checks the tarballs (scripts/release.sh)
 #
 # The folder (or ZENTHRA_DEPS_DIR) holds the release sources of libcurl and libzip
 # (named below, checked by SHA-256); they are built once, as static libraries, into
@@ -16,6 +17,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZENTHRA_WIN_BUILD_DIR:-$root/build-win}
 deps_dir=${ZENTHRA_DEPS_DIR:-}
+check_only=0
+if [ "${1:-}" = --check ]; then
+  check_only=1
+  shift
+fi
 if (($#)) && [[ $1 != -* ]]; then
   deps_dir=$1
   shift
@@ -36,18 +42,20 @@ EOF
 fi
 deps_dir=$(cd "$deps_dir" && pwd)
 
+# The input first: nothing is installed or built for a missing or wrong tarball.
+for pair in "$curl_tar:$curl_sha" "$libzip_tar:$libzip_sha"; do
+  file=${pair%%:*}
+  echo "${pair#*:}  $deps_dir/$file" | sha256sum --check --status - 2>/dev/null ||
+    { echo "windows.sh: $deps_dir/$file is missing or not the expected release" >&2; exit 1; }
+done
+((check_only)) && exit 0
+
 # --- Tools: only what is missing ----------------------------------------------------
 bash "$root/scripts/setup.sh" g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 googletest
 
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 prefix=$build/deps/prefix
 mkdir -p "$build/deps"
-
-for pair in "$curl_tar:$curl_sha" "$libzip_tar:$libzip_sha"; do
-  file=${pair%%:*}
-  echo "${pair#*:}  $deps_dir/$file" | sha256sum --check --status - 2>/dev/null ||
-    { echo "windows.sh: $deps_dir/$file is missing or not the expected release" >&2; exit 1; }
-done
 
 # Builds one CMake project from a tarball into the prefix, once (a stamp marks it done).
 build_dep() {
