@@ -9,7 +9,7 @@ packages=(
   libcurl4-openssl-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
   clang libclang-rt-14-dev
-  curl nginx-light tmux
+  curl nginx-light tmux git
   # the real tools whose files the interop tests (tests/interop) read
   smpq bsdiff bzip2 zip p7zip-full mktorrent transmission-cli
   "$@"
