@@ -12,7 +12,9 @@
 # Debian's libz-mingw-w64-dev, GoogleTest is Debian's googletest sources. Extra
 # arguments are CMake settings for both builds (e.g. -DZENTHRA_CDN_HOST=...).
 #
-# Variables: ZENTHRA_WIN_BUILD_DIR (default build-win), ZENTHRA_WIN_TESTS=0 to build only.
+# Variables: ZENTHRA_WIN_BUILD_DIR (default build-win), ZENTHRA_WIN_TESTS=0 to build only,
+# ZENTHRA_PREFIX_MAPS: OLD=NEW folder maps (a CMake list, see cmake/ZenthraPrefixMaps.cmake)
+# for every build here, the dependencies' included (scripts/release.sh sets it).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZENTHRA_WIN_BUILD_DIR:-$root/build-win}
@@ -56,6 +58,14 @@ bash "$root/scripts/setup.sh" g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 prefix=$build/deps/prefix
 mkdir -p "$build/deps"
+# The folder maps: through the project's own setting for Zenthra, through a file included
+# after each project() for the dependencies.
+maps=()
+dep_maps=()
+if [ -n "${ZENTHRA_PREFIX_MAPS:-}" ]; then
+  maps=("-DZENTHRA_PREFIX_MAPS=$ZENTHRA_PREFIX_MAPS")
+  dep_maps=("${maps[@]}" "-DCMAKE_PROJECT_INCLUDE=$root/cmake/ZenthraPrefixMaps.cmake")
+fi
 
 # Builds one CMake project from a tarball into the prefix, once (a stamp marks it done).
 build_dep() {
@@ -70,7 +80,7 @@ build_dep() {
   cmake -S "$build/deps/$name-src" -B "$build/deps/$name-build" -G Ninja -Wno-dev \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
-    -DBUILD_SHARED_LIBS=OFF "$@" >"$build/deps/$name-configure.log"
+    -DBUILD_SHARED_LIBS=OFF "${dep_maps[@]}" "$@" >"$build/deps/$name-configure.log"
   cmake --build "$build/deps/$name-build" >"$build/deps/$name-build.log"
   cmake --install "$build/deps/$name-build" >/dev/null
   touch "$stamp"
@@ -90,7 +100,7 @@ if [ ! -f "$build/deps/curl-exe.done" ]; then
   rm -rf "$build/deps/curl-exe-build"
   cmake -S "$build/deps/curl-src" -B "$build/deps/curl-exe-build" -G Ninja -Wno-dev \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
-    -DBUILD_CURL_EXE=ON "${curl_options[@]}" >"$build/deps/curl-exe-configure.log"
+    -DBUILD_CURL_EXE=ON "${curl_options[@]}" "${dep_maps[@]}" >"$build/deps/curl-exe-configure.log"
   cmake --build "$build/deps/curl-exe-build" --target curl >"$build/deps/curl-exe-build.log"
   cp "$build/deps/curl-exe-build/src/curl.exe" "$build/deps/curl.exe"
   touch "$build/deps/curl-exe.done"
@@ -103,7 +113,7 @@ if [ ! -f "$build/deps/googletest.done" ]; then
   echo "== windows: building googletest"
   cmake -S /usr/src/googletest -B "$build/deps/googletest-build" -G Ninja -Wno-dev \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON "${dep_maps[@]}" \
     >"$build/deps/googletest-configure.log"
   cmake --build "$build/deps/googletest-build" >"$build/deps/googletest-build.log"
   cmake --install "$build/deps/googletest-build" >/dev/null
@@ -114,7 +124,7 @@ fi
 echo "== windows: building zenthra.exe"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENTHRA_WERROR=ON -DZENTHRA_BENCH=OFF \
-  -DCMAKE_PREFIX_PATH="$prefix" "$@"
+  -DCMAKE_PREFIX_PATH="$prefix" "${maps[@]}" "$@"
 cmake --build "$build"
 ls -l "$build/zenthra.exe"
 
