@@ -2,7 +2,10 @@
 # The README's test command on a machine as fresh as a new one: a clone of HEAD in a
 # minimal Debian 12 (tests/release/debian_root.sh: debootstrap's minbase, this machine's
 # package sources, no build tools, no Windows toolchain), where `bash scripts/test.sh`
-# runs as root from a clean environment and must install all it needs and pass.
+# runs as root from a clean environment and must install all it needs and pass. Its
+# installing step, scripts/setup.sh, runs first on its own: on a machine that lacks
+# everything it must leave standard error empty (apt's and debconf's notes go to
+# standard output), so that a caller's refusal can be one line.
 #
 #   bash tests/release/fresh_machine_test.sh [work folder]
 #
@@ -35,6 +38,18 @@ debian_root_make "$machine"
 git clone -q "$root" "$machine/root/zenthra"
 debian_root_mount "$machine"
 
+echo "== bash scripts/setup.sh there (log: $work/setup.log)"
+start=$SECONDS
+status=0
+in_debian_root "$machine" bash -c 'cd /root/zenthra && bash scripts/setup.sh' \
+  >"$work/setup.log" 2>"$work/setup.err" </dev/null || status=$?
+echo "   took $((SECONDS - start)) s, exit $status"
+if [ "$status" -ne 0 ] || [ -s "$work/setup.err" ]; then
+  echo "FAIL: setup.sh on a fresh machine: exit $status, standard error:"
+  sed 's/^/  | /' "$work/setup.err"
+  exit 1
+fi
+
 echo "== bash scripts/test.sh there (log: $work/test.log)"
 start=$SECONDS
 status=0
@@ -43,10 +58,8 @@ in_debian_root "$machine" bash -c 'cd /root/zenthra && bash scripts/test.sh' \
 echo "   took $((SECONDS - start)) s, exit $status"
 grep -E '^[0-9]+% tests passed|^The following tests FAILED|^\s+[0-9]+ - ' "$work/test.log" || true
 if [ -s "$work/test.err" ]; then
-  echo "standard error:"
+  echo "its standard error (CMake's and the compiler's notes):"
   sed 's/^/  | /' "$work/test.err"
 fi
 [ "$status" -eq 0 ] || { tail -n 40 "$work/test.log"; exit 1; }
-# The suite's own checks passed; a fresh machine's setup must not talk on standard error.
-[ ! -s "$work/test.err" ] || { echo "FAIL: the test command wrote to standard error"; exit 1; }
 echo "the test command passed on a fresh machine"
