@@ -17,8 +17,8 @@
 # and owners.
 #
 # It refuses, with one line, before anything reaches dist/ and before it installs
-# anything, a work tree with uncommitted changes, a missing or wrong tarball, and a
-# version that dist/ already has.
+# anything, a work tree with uncommitted changes, a missing or wrong tarball, a version
+# that dist/ already has, and a ZENTHRA_RELEASE_WIN_DEPS folder without such a build.
 #
 # Variables: ZENTHRA_RELEASE_BUILD_DIR (default build-dist; emptied first),
 # ZENTHRA_DIST_DIR (default dist), ZENTHRA_RELEASE_WIN_DEPS: the deps folder of an
@@ -50,6 +50,12 @@ for name in "$zip_name" "$deb_name"; do
   [ ! -e "$dist/$name" ] ||
     refuse "dist/ already has $name: raise the version in CMakeLists.txt, or remove the packages of $version"
 done
+win_deps=${ZENTHRA_RELEASE_WIN_DEPS:-}
+if [ -n "$win_deps" ]; then
+  [ -d "$win_deps/prefix" ] && compgen -G "$win_deps/*.done" >/dev/null ||
+    refuse "ZENTHRA_RELEASE_WIN_DEPS=$win_deps holds no build of scripts/windows.sh's dependencies (prefix/, *.done)"
+  win_deps=$(cd "$win_deps" && pwd)
+fi
 # The tarballs (windows.sh prints the refusal); only then is anything installed.
 bash "$root/scripts/windows.sh" --check "$deps_dir"
 
@@ -68,10 +74,10 @@ mkdir -p "$build"
 export ZENTHRA_PREFIX_MAPS="$root=.;$build=build"
 
 # --- zenthra.exe: scripts/windows.sh, without its tests -----------------------------
-if [ -n "${ZENTHRA_RELEASE_WIN_DEPS:-}" ]; then
+if [ -n "$win_deps" ]; then
   mkdir -p "$build/win/deps"
-  cp -a "$ZENTHRA_RELEASE_WIN_DEPS/prefix" "$build/win/deps/"
-  cp "$ZENTHRA_RELEASE_WIN_DEPS"/*.done "$build/win/deps/"
+  cp -a "$win_deps/prefix" "$build/win/deps/"
+  cp "$win_deps"/*.done "$build/win/deps/"
 fi
 echo "== release: zenthra.exe"
 LDFLAGS=-Wl,--no-insert-timestamp \

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/release.sh refuses bad input with one line on standard error, dist/ stays as
 # it was, and nothing is installed: a work tree with uncommitted changes, a missing folder
-# of tarballs, a missing or wrong tarball, a version whose packages dist/ already has.
+# of tarballs, a missing or wrong tarball, a version whose packages dist/ already has, a
+# reused Windows dependency build (ZENTHRA_RELEASE_WIN_DEPS) that is none.
 # Each case runs on a fresh clone of the repository's HEAD, with apt-get, dpkg and sudo
 # replaced by stand-ins that record any call (scripts/setup.sh asks dpkg-query first).
 # Run by ctest (release_refusals).
@@ -44,7 +45,8 @@ run_case() {
   before=$(snapshot "$dist")
   local status=0
   rm -f "$work/package-calls"
-  PATH=$work/stubs:$PATH ZENTHRA_RELEASE_BUILD_DIR=$work/$name/build ZENTHRA_DIST_DIR=$dist \
+  PATH=$work/stubs:$PATH ZENTHRA_RELEASE_WIN_DEPS=${win_deps:-} \
+    ZENTHRA_RELEASE_BUILD_DIR=$work/$name/build ZENTHRA_DIST_DIR=$dist \
     bash "$repo/scripts/release.sh" "$deps" >"$work/$name/out" 2>"$work/$name/err" </dev/null ||
     status=$?
   local problems=()
@@ -78,6 +80,8 @@ run_case version-in-dist 'echo old >"$dist/zenthra_${version}_amd64.deb"' "$(fak
   "^release\\.sh: dist/ already has zenthra_${version//./\\.}_amd64\\.deb"
 run_case zip-in-dist 'echo old >"$dist/zenthra-${version}-windows-x86_64.zip"' "$(fake_deps zip '')" \
   "^release\\.sh: dist/ already has zenthra-${version//./\\.}-windows-x86_64\\.zip"
+win_deps=$work/not-a-deps-build run_case empty-win-deps 'mkdir -p "$win_deps"' "$(fake_deps win '')" \
+  '^release\.sh: ZENTHRA_RELEASE_WIN_DEPS=.* holds no build of'
 
 if ((failures)); then
   echo "$failures case(s) failed"
