@@ -5,7 +5,8 @@
 #
 #   zenthra-<version>-windows-x86_64.zip  zenthra.exe (stripped), README.txt, LICENSE.txt,
 #                                         THIRD-PARTY-NOTICES.txt
-#   zenthra_<version>_amd64.deb           /usr/bin/zenthra and its copyright file
+#   zenthra_<version>_amd64.deb           /usr/bin/zenthra (with Debian's hardening flags),
+#                                         its manual page, copyright file and changelog
 #   SHA256SUMS                            over the packages in dist/
 #
 # <version> is the project version in CMakeLists.txt. The folder is the one of
