@@ -5,7 +5,8 @@
 #
 #   zenthra-<version>-windows-x86_64.zip  zenthra.exe (stripped), README.txt, LICENSE.txt,
 #                                         THIRD-PARTY-NOTICES.txt
-#   zenthra_<version>_amd64.deb           /usr/bin/zenthra and its copyright file
+#   zenthra_<version>_amd64.deb           /usr/bin/zenthra (with Debian's hardening flags),
+#                                         its manual page, copyright file and changelog
 #   SHA256SUMS                            over the packages in dist/
 #
 # <version> is the project version in CMakeLists.txt. The folder is the one of
@@ -16,8 +17,9 @@
 # carries no link time, and the archives list their entries sorted, with fixed modes
 # and owners.
 #
-# It refuses, with one line and before anything reaches dist/, a work tree with
-# uncommitted changes, a missing or wrong tarball, and a version that dist/ already has.
+# It refuses, with one line, before anything reaches dist/ and before it installs
+# anything, a work tree with uncommitted changes, a missing or wrong tarball, a version
+# that dist/ already has, and a ZENTHRA_RELEASE_WIN_DEPS folder without such a build.
 #
 # Variables: ZENTHRA_RELEASE_BUILD_DIR (default build-dist; emptied first),
 # ZENTHRA_DIST_DIR (default dist), ZENTHRA_RELEASE_WIN_DEPS: the deps folder of an
@@ -49,13 +51,18 @@ for name in "$zip_name" "$deb_name"; do
   [ ! -e "$dist/$name" ] ||
     refuse "dist/ already has $name: raise the version in CMakeLists.txt, or remove the packages of $version"
 done
-case "$root$build" in
-  *' '*) refuse "the repository and build folders must not contain spaces (compiler flags name them)" ;;
-esac
+win_deps=${ZENTHRA_RELEASE_WIN_DEPS:-}
+if [ -n "$win_deps" ]; then
+  [ -d "$win_deps/prefix" ] && compgen -G "$win_deps/*.done" >/dev/null ||
+    refuse "ZENTHRA_RELEASE_WIN_DEPS=$win_deps holds no build of scripts/windows.sh's dependencies (prefix/, *.done)"
+  win_deps=$(cd "$win_deps" && pwd)
+fi
+# The tarballs (windows.sh prints the refusal); only then is anything installed.
+bash "$root/scripts/windows.sh" --check "$deps_dir"
 
 export SOURCE_DATE_EPOCH
 SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct)
-export TZ=UTC LC_ALL=C
+export TZ=UTC LC_ALL=C.UTF-8  # C.UTF-8: CPack names non-ASCII folders only in a UTF-8 locale
 umask 022
 bash "$root/scripts/setup.sh" zip dpkg-dev fakeroot
 
@@ -63,24 +70,34 @@ rm -rf "$build"
 mkdir -p "$build"
 # Source and build folders leave the binaries (debug info, __FILE__): the same commit
 # built anywhere gives the same bytes. The build folder is mapped last, so that it wins
-# where it lies inside the repository.
-map="-ffile-prefix-map=$root=. -ffile-prefix-map=$build=build"
+# where it lies inside the repository. A CMake list, one compiler argument per map
+# (cmake/ZenthraPrefixMaps.cmake), so that folders with spaces survive.
+export ZENTHRA_PREFIX_MAPS="$root=.;$build=build"
 
 # --- zenthra.exe: scripts/windows.sh, without its tests -----------------------------
-if [ -n "${ZENTHRA_RELEASE_WIN_DEPS:-}" ]; then
+if [ -n "$win_deps" ]; then
   mkdir -p "$build/win/deps"
-  cp -a "$ZENTHRA_RELEASE_WIN_DEPS/prefix" "$build/win/deps/"
-  cp "$ZENTHRA_RELEASE_WIN_DEPS"/*.done "$build/win/deps/"
+  cp -a "$win_deps/prefix" "$build/win/deps/"
+  cp "$win_deps"/*.done "$build/win/deps/"
 fi
 echo "== release: zenthra.exe"
-CFLAGS=$map CXXFLAGS=$map LDFLAGS=-Wl,--no-insert-timestamp \
+LDFLAGS=-Wl,--no-insert-timestamp \
   ZENTHRA_WIN_BUILD_DIR="$build/win" ZENTHRA_WIN_TESTS=0 \
   bash "$root/scripts/windows.sh" "$deps_dir" -DZENTHRA_TESTS=OFF -DCMAKE_BUILD_TYPE=Release
 
 # --- The Debian package: CPack ---------------------------------------------------------
 echo "== release: the Debian package"
-CFLAGS=$map CXXFLAGS=$map cmake -S "$root" -B "$build/linux" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DZENTHRA_WERROR=ON -DZENTHRA_TESTS=OFF -DZENTHRA_BENCH=OFF >"$build/linux-configure.log"
+# Debian's hardening flags, as its own packages of such programs get them (fortified
+# functions, read-only relocations, immediate binding; PIE and the stack protector too).
+# The folder maps above stand for dpkg-buildflags' own (which name the current folder in
+# a flags string); the build type's -O3 follows its -O2.
+export DEB_BUILD_MAINT_OPTIONS="hardening=+all reproducible=-fixfilepath,-fixdebugpath"
+cppflags=$(dpkg-buildflags --get CPPFLAGS)
+CFLAGS="$(dpkg-buildflags --get CFLAGS) $cppflags" CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $cppflags" \
+  LDFLAGS=$(dpkg-buildflags --get LDFLAGS) \
+  cmake -S "$root" -B "$build/linux" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DZENTHRA_WERROR=ON -DZENTHRA_TESTS=OFF -DZENTHRA_BENCH=OFF \
+  "-DZENTHRA_PREFIX_MAPS=$ZENTHRA_PREFIX_MAPS" >"$build/linux-configure.log"
 cmake --build "$build/linux"
 (cd "$build/linux" && cpack -B "$build/deb") >"$build/cpack.log"
 [ -f "$build/deb/$deb_name" ] || refuse "CPack made no $deb_name (see $build/cpack.log)"

@@ -9,8 +9,8 @@ packages=(
   libcurl4-openssl-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
   clang libclang-rt-14-dev
-  curl nginx-light tmux
-  # a loop-mounted ext2 image for the failing-disk test
+  curl nginx-light tmux git
+  # loop-mounted ext2/ext4 images for the failing-disk and thin-disk tests
   e2fsprogs mount
   # the real tools whose files the interop tests (tests/interop) read
   smpq bsdiff bzip2 zip p7zip-full mktorrent transmission-cli
@@ -22,10 +22,18 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 
+# apt and dpkg talk on standard error even when all goes well (debconf's notes, for one):
+# their output goes to standard output, and standard error gets one line if they fail.
 if ((${#missing[@]})); then
   sudo_cmd=()
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   echo "setup: installing ${missing[*]}"
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  status=0
+  { "${sudo_cmd[@]}" apt-get update -qq &&
+      DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends \
+        "${missing[@]}"; } 2>&1 || status=$?
+  if ((status)); then
+    echo "setup: installing ${missing[*]} failed (apt-get exit $status; its output is above)" >&2
+    exit 1
+  fi
 fi

@@ -3,6 +3,7 @@
 # MinGW-w64, then runs the Windows tests headless under Wine:
 #
 #   bash scripts/windows.sh <folder of dependency tarballs> [-DZENTHRA_...=... ...]
+#   bash scripts/windows.sh --check <folder>   only checks the tarballs (scripts/release.sh)
 #
 # The folder (or ZENTHRA_DEPS_DIR) holds the release sources of libcurl and libzip
 # (named below, checked by SHA-256); they are built once, as static libraries, into
@@ -11,11 +12,18 @@
 # Debian's libz-mingw-w64-dev, GoogleTest is Debian's googletest sources. Extra
 # arguments are CMake settings for both builds (e.g. -DZENTHRA_CDN_HOST=...).
 #
-# Variables: ZENTHRA_WIN_BUILD_DIR (default build-win), ZENTHRA_WIN_TESTS=0 to build only.
+# Variables: ZENTHRA_WIN_BUILD_DIR (default build-win), ZENTHRA_WIN_TESTS=0 to build only,
+# ZENTHRA_PREFIX_MAPS: OLD=NEW folder maps (a CMake list, see cmake/ZenthraPrefixMaps.cmake)
+# for every build here, the dependencies' included (scripts/release.sh sets it).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZENTHRA_WIN_BUILD_DIR:-$root/build-win}
 deps_dir=${ZENTHRA_DEPS_DIR:-}
+check_only=0
+if [ "${1:-}" = --check ]; then
+  check_only=1
+  shift
+fi
 if (($#)) && [[ $1 != -* ]]; then
   deps_dir=$1
   shift
@@ -36,18 +44,28 @@ EOF
 fi
 deps_dir=$(cd "$deps_dir" && pwd)
 
+# The input first: nothing is installed or built for a missing or wrong tarball.
+for pair in "$curl_tar:$curl_sha" "$libzip_tar:$libzip_sha"; do
+  file=${pair%%:*}
+  echo "${pair#*:}  $deps_dir/$file" | sha256sum --check --status - 2>/dev/null ||
+    { echo "windows.sh: $deps_dir/$file is missing or not the expected release" >&2; exit 1; }
+done
+((check_only)) && exit 0
+
 # --- Tools: only what is missing ----------------------------------------------------
 bash "$root/scripts/setup.sh" g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 googletest
 
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 prefix=$build/deps/prefix
 mkdir -p "$build/deps"
-
-for pair in "$curl_tar:$curl_sha" "$libzip_tar:$libzip_sha"; do
-  file=${pair%%:*}
-  echo "${pair#*:}  $deps_dir/$file" | sha256sum --check --status - 2>/dev/null ||
-    { echo "windows.sh: $deps_dir/$file is missing or not the expected release" >&2; exit 1; }
-done
+# The folder maps: through the project's own setting for Zenthra, through a file included
+# after each project() for the dependencies.
+maps=()
+dep_maps=()
+if [ -n "${ZENTHRA_PREFIX_MAPS:-}" ]; then
+  maps=("-DZENTHRA_PREFIX_MAPS=$ZENTHRA_PREFIX_MAPS")
+  dep_maps=("${maps[@]}" "-DCMAKE_PROJECT_INCLUDE=$root/cmake/ZenthraPrefixMaps.cmake")
+fi
 
 # Builds one CMake project from a tarball into the prefix, once (a stamp marks it done).
 build_dep() {
@@ -62,7 +80,7 @@ build_dep() {
   cmake -S "$build/deps/$name-src" -B "$build/deps/$name-build" -G Ninja -Wno-dev \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
-    -DBUILD_SHARED_LIBS=OFF "$@" >"$build/deps/$name-configure.log"
+    -DBUILD_SHARED_LIBS=OFF "${dep_maps[@]}" "$@" >"$build/deps/$name-configure.log"
   cmake --build "$build/deps/$name-build" >"$build/deps/$name-build.log"
   cmake --install "$build/deps/$name-build" >/dev/null
   touch "$stamp"
@@ -82,7 +100,7 @@ if [ ! -f "$build/deps/curl-exe.done" ]; then
   rm -rf "$build/deps/curl-exe-build"
   cmake -S "$build/deps/curl-src" -B "$build/deps/curl-exe-build" -G Ninja -Wno-dev \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
-    -DBUILD_CURL_EXE=ON "${curl_options[@]}" >"$build/deps/curl-exe-configure.log"
+    -DBUILD_CURL_EXE=ON "${curl_options[@]}" "${dep_maps[@]}" >"$build/deps/curl-exe-configure.log"
   cmake --build "$build/deps/curl-exe-build" --target curl >"$build/deps/curl-exe-build.log"
   cp "$build/deps/curl-exe-build/src/curl.exe" "$build/deps/curl.exe"
   touch "$build/deps/curl-exe.done"
@@ -95,7 +113,7 @@ if [ ! -f "$build/deps/googletest.done" ]; then
   echo "== windows: building googletest"
   cmake -S /usr/src/googletest -B "$build/deps/googletest-build" -G Ninja -Wno-dev \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON "${dep_maps[@]}" \
     >"$build/deps/googletest-configure.log"
   cmake --build "$build/deps/googletest-build" >"$build/deps/googletest-build.log"
   cmake --install "$build/deps/googletest-build" >/dev/null
@@ -106,7 +124,7 @@ fi
 echo "== windows: building zenthra.exe"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZENTHRA_WERROR=ON -DZENTHRA_BENCH=OFF \
-  -DCMAKE_PREFIX_PATH="$prefix" "$@"
+  -DCMAKE_PREFIX_PATH="$prefix" "${maps[@]}" "$@"
 cmake --build "$build"
 ls -l "$build/zenthra.exe"
 

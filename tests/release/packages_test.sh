@@ -10,15 +10,19 @@
 #   and a client run without network (a network namespace of its own: unshare -n) ends
 #   with one ERROR line and exit 1, creating nothing outside its output folder (neither
 #   beside the program nor in the Windows profile, where the temporary folder is).
+# - The .deb passes lintian without error or warning; its program is built with Debian's
+#   hardening (fortified functions, read-only relocations bound at start, PIE); its
+#   manual page renders without a warning and names every option of the usage text.
 # - With --debian, the .deb is installed with apt-get into a minimal Debian 12 (a
-#   debootstrap chroot, no build tools), pulling its dependencies from Debian's mirror,
-#   and `zenthra` prints the usage text there. The chroot's first making downloads the
-#   base system (minutes); it is kept as build-debian/bookworm-minbase.tar.gz for the
-#   next runs. Run as root.
+#   debootstrap chroot, no build tools: tests/release/debian_root.sh), pulling its
+#   dependencies from Debian's mirror, and `zenthra` prints the usage text there. The
+#   chroot's first making downloads the base system (minutes); it is kept as
+#   build-debian/bookworm-minbase.tar.gz for the next runs. Run as root.
 #
 # Variables: WINEPREFIX (default: a fresh one in a temporary folder).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+. "$root/tests/release/debian_root.sh"
 dist=$(cd "$1" && pwd)
 debian=0
 [ "${2:-}" = --debian ] && debian=1
@@ -28,9 +32,9 @@ deb=$dist/zenthra_${version}_amd64.deb
 work=$(mktemp -d)
 cleanup() {
   if [ -n "${chroot:-}" ]; then
-    umount "$chroot/proc" 2>/dev/null || true
+    debian_root_release "$chroot" || return
   fi
-  rm -rf "$work"
+  rm -rf --one-file-system "$work"
 }
 trap cleanup EXIT
 
@@ -99,24 +103,46 @@ after=$(state)
 check "no network: nothing created outside the output folder" test "$after" = "$before"
 [ "$after" = "$before" ] || diff <(echo "$before") <(echo "$after") | sed 's/^/  /' || true
 
+echo "== Debian package: lintian, hardening, manual page"
+bash "$root/scripts/setup.sh" lintian binutils man-db >/dev/null
+lintian "$deb" >"$work/lintian.log" 2>&1 || true
+sed 's/^/  | /' "$work/lintian.log"
+# While StormLib is built with its bundled zlib and bzip2 (STORM_USE_BUNDLED_LIBRARIES in
+# CMakeLists.txt), lintian rightly finds them embedded; those two lines only are let pass
+# until the build takes Debian's libraries.
+allowed='^$'
+if grep -q '^set(STORM_USE_BUNDLED_LIBRARIES ON' "$root/CMakeLists.txt"; then
+  allowed='^E: zenthra: embedded-library (zlib|bzip2) \[usr/bin/zenthra\]$'
+  echo "   (let pass while StormLib's bundled copies are built: embedded-library zlib, bzip2)"
+fi
+check "lintian: no error, no warning" \
+  bash -c "! grep -E '^[EW]: ' '$work/lintian.log' | grep -Evq '$allowed'"
+dpkg-deb -x "$deb" "$work/deb"
+program=$work/deb/usr/bin/zenthra
+check "usr/bin/zenthra: PIE" bash -c "readelf -h '$program' | grep -q 'Type: *DYN'"
+check "usr/bin/zenthra: read-only relocations (RELRO)" bash -c "readelf -lW '$program' | grep -q GNU_RELRO"
+check "usr/bin/zenthra: bound at start (-z now)" bash -c "readelf -dW '$program' | grep -Eq 'BIND_NOW|FLAGS_1.* NOW'"
+check "usr/bin/zenthra: fortified functions (_FORTIFY_SOURCE)" bash -c "readelf -sW --dyn-syms '$program' | grep -q '__[a-z]*_chk@'"
+check "usr/bin/zenthra: stack protector" bash -c "readelf -sW --dyn-syms '$program' | grep -q '__stack_chk_fail@'"
+manual=$work/deb/usr/share/man/man1/zenthra.1.gz
+LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$manual" >"$work/man.txt" 2>"$work/man.err" || true
+check "usr/share/man/man1/zenthra.1.gz renders without a warning" \
+  bash -c "[ -s '$work/man.txt' ] && [ ! -s '$work/man.err' ]"
+[ ! -s "$work/man.err" ] || sed 's/^/  | /' "$work/man.err"
+# Every option of the usage text, as the program prints it, has its own entry.
+"$program" --bogus >"$work/usage.txt" 2>&1 || true
+options=$(sed -n 's/^  \(--[a-z-]*\).*/\1/p' "$work/usage.txt")
+check "the usage text names options (${options//$'\n'/ })" test -n "$options"
+for option in $options; do
+  check "the manual page has an entry for $option" grep -Eq "^ {7}$option( |\$)" "$work/man.txt"
+done
+
 if ((debian)); then
   echo "== Debian package, in a minimal Debian 12"
-  cache=$root/build-debian/bookworm-minbase.tar.gz
   chroot=$work/debian
-  mkdir -p "$chroot"
-  if [ ! -f "$cache" ]; then
-    mirror=$(sed -n 's/^URIs: *\(http[^ ]*debian\)$/\1/p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n1)
-    echo "   debootstrap from ${mirror:=http://deb.debian.org/debian} (kept in $cache)"
-    debootstrap --variant=minbase bookworm "$chroot" "$mirror" >"$work/debootstrap.log" 2>&1 ||
-      { tail -n 20 "$work/debootstrap.log"; exit 1; }
-    mkdir -p "${cache%/*}"
-    tar -C "$chroot" -czf "$cache.part" . && mv "$cache.part" "$cache"
-  else
-    tar -C "$chroot" -xzf "$cache"
-  fi
-  cp /etc/resolv.conf "$chroot/etc/resolv.conf"
+  debian_root_make "$chroot"
   mount -t proc proc "$chroot/proc"
-  in_chroot() { chroot "$chroot" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin "$@"; }
+  in_chroot() { in_debian_root "$chroot" "$@"; }
   check "no compiler, CMake or libcurl before the install" \
     in_chroot sh -c '! command -v cc && ! command -v c++ && ! command -v cmake && ! dpkg -s libcurl4 >/dev/null 2>&1'
   cp "$deb" "$chroot/tmp/"

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# scripts/release.sh refuses bad input with one line on standard error, and dist/ stays as
-# it was: a work tree with uncommitted changes, a missing folder of tarballs, a missing or
-# wrong tarball, a version whose packages dist/ already has. Each case runs on a fresh
-# clone of the repository's HEAD. Run by ctest (release_refusals).
+# scripts/release.sh refuses bad input with one line on standard error, dist/ stays as
+# it was, and nothing is installed: a work tree with uncommitted changes, a missing folder
+# of tarballs, a missing or wrong tarball, a version whose packages dist/ already has, a
+# reused Windows dependency build (ZENTHRA_RELEASE_WIN_DEPS) that is none.
+# Each case runs on a fresh clone of the repository's HEAD, with apt-get, dpkg and sudo
+# replaced by stand-ins that record any call (scripts/setup.sh asks dpkg-query first).
+# Run by ctest (release_refusals).
 #
 #   bash tests/release/refusals_test.sh
 set -euo pipefail
@@ -12,6 +15,13 @@ trap 'rm -rf "$work"' EXIT
 
 version=$(sed -n 's/^project(zenthra VERSION \([0-9][0-9.]*\)[ )].*/\1/p' "$root/CMakeLists.txt")
 failures=0
+
+# Stand-ins for the package tools, first on PATH: each records its call and fails.
+mkdir -p "$work/stubs"
+for tool in apt apt-get dpkg dpkg-query sudo; do
+  printf '#!/bin/sh\necho "%s $*" >>"%s"\nexit 1\n' "$tool" "$work/package-calls" >"$work/stubs/$tool"
+  chmod +x "$work/stubs/$tool"
+done
 
 # A folder of tarballs with the given curl tarball content ("" = none) and no libzip.
 fake_deps() {
@@ -34,7 +44,9 @@ run_case() {
   local before
   before=$(snapshot "$dist")
   local status=0
-  ZENTHRA_RELEASE_BUILD_DIR=$work/$name/build ZENTHRA_DIST_DIR=$dist \
+  rm -f "$work/package-calls"
+  PATH=$work/stubs:$PATH ZENTHRA_RELEASE_WIN_DEPS=${win_deps:-} \
+    ZENTHRA_RELEASE_BUILD_DIR=$work/$name/build ZENTHRA_DIST_DIR=$dist \
     bash "$repo/scripts/release.sh" "$deps" >"$work/$name/out" 2>"$work/$name/err" </dev/null ||
     status=$?
   local problems=()
@@ -43,6 +55,8 @@ run_case() {
   grep -Eq "$expected" "$work/$name/err" || problems+=("no line matching: $expected")
   [ "$(snapshot "$dist")" = "$before" ] ||
     problems+=("dist/ changed")
+  [ ! -e "$work/package-calls" ] ||
+    problems+=("called the package tools $(wc -l <"$work/package-calls") times, first: $(head -n1 "$work/package-calls")")
   if ((${#problems[@]})); then
     failures=$((failures + 1))
     echo "FAIL $name: $(IFS=';'; echo "${problems[*]}")"
@@ -66,6 +80,8 @@ run_case version-in-dist 'echo old >"$dist/zenthra_${version}_amd64.deb"' "$(fak
   "^release\\.sh: dist/ already has zenthra_${version//./\\.}_amd64\\.deb"
 run_case zip-in-dist 'echo old >"$dist/zenthra-${version}-windows-x86_64.zip"' "$(fake_deps zip '')" \
   "^release\\.sh: dist/ already has zenthra-${version//./\\.}-windows-x86_64\\.zip"
+win_deps=$work/not-a-deps-build run_case empty-win-deps 'mkdir -p "$win_deps"' "$(fake_deps win '')" \
+  '^release\.sh: ZENTHRA_RELEASE_WIN_DEPS=.* holds no build of'
 
 if ((failures)); then
   echo "$failures case(s) failed"

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The README's test command on a machine as fresh as a new one: a clone of HEAD in a
+# minimal Debian 12 (tests/release/debian_root.sh: debootstrap's minbase, this machine's
+# package sources, no build tools, no Windows toolchain), where `bash scripts/test.sh`
+# runs as root from a clean environment and must install all it needs and pass. Its
+# installing step, scripts/setup.sh, runs first on its own: on a machine that lacks
+# everything it must leave standard error empty (apt's and debconf's notes go to
+# standard output), so that a caller's refusal can be one line.
+#
+#   bash tests/release/fresh_machine_test.sh [work folder]
+#
+# Run as root. Takes as long as a first setup and full build on two cores plus the suite
+# (half an hour or more), so CI does not run it. The work folder (default: a temporary one,
+# removed at the end) keeps the root and its build when given. Its log: <work>/test.log.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+. "$root/tests/release/debian_root.sh"
+if [ -n "${1:-}" ]; then
+  work=$1
+  keep=1
+else
+  work=$(mktemp -d)
+  keep=0
+fi
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+machine=$work/debian
+cleanup() {
+  if debian_root_release "$machine" && ((!keep)); then
+    rm -rf --one-file-system "$work"
+  fi
+}
+trap cleanup EXIT
+
+echo "== a minimal Debian 12 in $machine"
+rm -rf --one-file-system "$machine"
+debian_root_make "$machine"
+git clone -q "$root" "$machine/root/zenthra"
+debian_root_mount "$machine"
+
+echo "== bash scripts/setup.sh there (log: $work/setup.log)"
+start=$SECONDS
+status=0
+in_debian_root "$machine" bash -c 'cd /root/zenthra && bash scripts/setup.sh' \
+  >"$work/setup.log" 2>"$work/setup.err" </dev/null || status=$?
+echo "   took $((SECONDS - start)) s, exit $status"
+if [ "$status" -ne 0 ] || [ -s "$work/setup.err" ]; then
+  echo "FAIL: setup.sh on a fresh machine: exit $status, standard error:"
+  sed 's/^/  | /' "$work/setup.err"
+  exit 1
+fi
+
+echo "== bash scripts/test.sh there (log: $work/test.log)"
+start=$SECONDS
+status=0
+in_debian_root "$machine" bash -c 'cd /root/zenthra && bash scripts/test.sh' \
+  >"$work/test.log" 2>"$work/test.err" </dev/null || status=$?
+echo "   took $((SECONDS - start)) s, exit $status"
+grep -E '^[0-9]+% tests passed|^The following tests FAILED|^\s+[0-9]+ - ' "$work/test.log" || true
+if [ -s "$work/test.err" ]; then
+  echo "its standard error (CMake's and the compiler's notes):"
+  sed 's/^/  | /' "$work/test.err"
+fi
+[ "$status" -eq 0 ] || { tail -n 40 "$work/test.log"; exit 1; }
+echo "the test command passed on a fresh machine"
