@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "formats/ptch.h"
+#include "support/bzip2_stream.h"
 #include "support/error_of.h"
 #include "support/keep_stdin.h"
 #include "support/mpq_writer.h"
@@ -22,7 +23,9 @@
 namespace zenthra {
 namespace {
 
+using testing::bzip2_stream;
 using testing::error_of;
+using testing::MpqCompression;
 using testing::MpqEntry;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -30,6 +33,21 @@ Bytes pattern(std::size_t n, std::uint32_t seed) {
   std::mt19937 rng(seed);
   Bytes b(n);
   for (auto& x : b) x = static_cast<std::uint8_t>(rng() % 16);  // compressible
+  return b;
+}
+
+Bytes noise(std::size_t n, std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  Bytes b(n);
+  for (auto& x : b) x = static_cast<std::uint8_t>(rng());  // incompressible
+  return b;
+}
+
+// Runs of 97 equal letters: bzip2's first step shortens them to a block of a few
+// hundred bytes.
+Bytes letter_runs(std::size_t n) {
+  Bytes b(n);
+  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>('a' + (i / 97) % 26);
   return b;
 }
 
@@ -203,6 +221,7 @@ TEST(MpqHostileTest, FuzzReproducersEndInTheReadersOwnErrors) {
       {"crash-table-offset-past-end-leak", false},
       {"crash-stored-single-unit-decrypt", true},
       {"crash-het-index-one-past-table", true},
+      {"crash-bzip2-32767-selectors", true},
   };
   testing::TempDir dir;
   for (const auto& c : cases) {
@@ -258,6 +277,37 @@ TEST(MpqHostileTest, ReservesNoMoreThanTheStoredBytesCanHold) {
   for (const char* name : {"packed.bin", "stored.bin"}) {
     const Bytes b = mpq_read_file(good, name);
     EXPECT_EQ(b.capacity(), b.size()) << name;
+  }
+}
+
+// A crafted compressed sector in place of the one sector of an entry of 8000 bytes
+// (written as noise, which StormLib stores as it is, leaving room). A bzip2 block may
+// declare up to 32767 Huffman selectors while it uses one per 50 symbols; bzip2 before
+// 1.0.8 stored all of them in its table of 18002 (CVE-2019-12900), which UBSan reports
+// and a release build passes over. The block decodes whole. Formats 1 and 4 decompress
+// sectors through different StormLib paths.
+TEST(MpqHostileTest, CraftedAndDamagedSectors) {
+  const Bytes runs = letter_runs(8000);
+  Bytes selectors = bzip2_stream(runs, 32767);
+  selectors.insert(selectors.begin(), static_cast<std::uint8_t>(MpqCompression::Bzip2));
+
+  const struct {
+    const char* what;
+    const Bytes& sector;
+    const Bytes* whole;  // the content read back
+  } cases[] = {
+      {"bzip2 block declaring 32767 selectors", selectors, &runs},
+  };
+  testing::TempDir dir;
+  for (const auto& c : cases) {
+    for (const int version : {1, 4}) {
+      SCOPED_TRACE(std::string(c.what) + ", format " + std::to_string(version));
+      const std::string path = dir.file("sector-v" + std::to_string(version) + ".MPQ");
+      testing::write_mpq(path, {{"Data\\file.bin", noise(8000, 9), true}}, {version, 8192});
+      testing::replace_mpq_last_sector(path, "Data\\file.bin", c.sector);
+      MpqArchive archive = mpq_open(path);
+      EXPECT_EQ(mpq_read_file(archive, "Data\\file.bin"), *c.whole);
+    }
   }
 }
 
