@@ -100,6 +100,19 @@ std::vector<std::uint8_t> compressed_mpq_sector(const std::vector<std::uint8_t>&
   return out;
 }
 
+std::vector<std::uint8_t> damaged_mpq_sector(const std::vector<std::uint8_t>& content,
+                                             SectorDamage damage) {
+  if (damage == SectorDamage::CutBzip2) {
+    std::vector<std::uint8_t> sector = compressed_mpq_sector(content, MpqCompression::Bzip2);
+    sector.resize(sector.size() / 2);
+    return sector;
+  }
+  std::vector<std::uint8_t> sector = compressed_mpq_sector(content, MpqCompression::Zlib);
+  sector[1] = 0;  // after the mask byte, the two header bytes: method 0, window 0,
+  sector[2] = 0;  // no dictionary, and 0x0000 is a multiple of 31 as the check asks
+  return sector;
+}
+
 void replace_mpq_last_sector(const std::string& path, const std::string& name,
                              const std::vector<std::uint8_t>& sector) {
   const auto refuse = [&](const std::string& why) {

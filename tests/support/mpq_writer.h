@@ -12,8 +12,9 @@
 // use zlib or bzip2, as StormLib's writer does with the libraries it is built with.
 //
 // For damaged and crafted data: compressed_mpq_sector gives one sector as StormLib
-// stores it compressed, and replace_mpq_last_sector puts any bytes in place of the last
-// sector of an entry that an archive holds.
+// stores it compressed, damaged_mpq_sector such a sector damaged, and
+// replace_mpq_last_sector puts any bytes in place of the last sector of an entry that an
+// archive holds.
 //
 // Source: mpq_writer.cpp. Used by tests/formats/mpq_test.cpp and end-to-end tests.
 #pragma once
@@ -55,6 +56,16 @@ void write_mpq(const std::string& path, const std::vector<MpqEntry>& entries,
 // (StormLib would store such a sector as it is).
 std::vector<std::uint8_t> compressed_mpq_sector(const std::vector<std::uint8_t>& content,
                                                 MpqCompression compression);
+
+// Damage that compressed data can carry.
+enum class SectorDamage : std::uint8_t {
+  CutBzip2 = 0,       // a bzip2 stream cut in half
+  BadZlibHeader = 1,  // a zlib stream whose header names method 0 (its check still holds)
+};
+
+// compressed_mpq_sector of `content` (bzip2 or zlib, as the damage says), then damaged.
+std::vector<std::uint8_t> damaged_mpq_sector(const std::vector<std::uint8_t>& content,
+                                             SectorDamage damage);
 
 // Puts `sector` in place of the stored bytes of the last sector of the entry `name` of
 // the archive at `path`, and ends the entry's sector offset table after it. The entry
