@@ -5,7 +5,6 @@
 // reader's message, and the output folder holds only the files placed before it.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
