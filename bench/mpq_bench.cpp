@@ -1,6 +1,8 @@
-// mpq_read_file throughput on a 128 MiB file (zlib-compressed sectors, and stored),
-// compared in the same run with reading the same file through StormLib directly into
-// one buffer of the file's size (SFileReadFile with the whole length).
+// mpq_read_file throughput on a 128 MiB file (zlib-compressed sectors, stored, and
+// bzip2-compressed sectors), compared in the same run with reading the same file through
+// StormLib directly into one buffer of the file's size (SFileReadFile with the whole
+// length). The compressed entries measure the zlib and bzip2 that StormLib is built
+// with too: run two builds one after the other to compare libraries.
 //
 // Counters: read_MBps (mpq_read_file), direct_MBps, ratio = read / direct.
 //   build/mpq_bench
@@ -41,7 +43,9 @@ const Fixture& fixture() {
       std::memcpy(data.data() + i, &v, 8);
     }
     zenthra::testing::write_mpq(
-        x->path, {{"Data\\packed.bin", data, true}, {"Data\\stored.bin", data, false}});
+        x->path, {{"Data\\packed.bin", data, true},
+                  {"Data\\stored.bin", data, false},
+                  {"Data\\bzip2.bin", data, true, 0, zenthra::testing::MpqCompression::Bzip2}});
     return x;
   }();
   return *f;
@@ -65,7 +69,8 @@ std::size_t read_direct(HANDLE mpq, const char* name) {
 
 void BM_MpqRead(benchmark::State& state) {
   const Fixture& f = fixture();
-  const char* name = state.range(0) == 0 ? "Data\\packed.bin" : "Data\\stored.bin";
+  static const char* const kNames[] = {"Data\\packed.bin", "Data\\stored.bin", "Data\\bzip2.bin"};
+  const char* name = kNames[state.range(0)];
   zenthra::MpqArchive archive = zenthra::mpq_open(f.path);
   double readTime = 0, directTime = 0;
   for (auto _ : state) {
@@ -90,9 +95,10 @@ void BM_MpqRead(benchmark::State& state) {
   state.counters["ratio"] = directTime / readTime;
 }
 BENCHMARK(BM_MpqRead)
-    ->ArgName("stored")
+    ->ArgName("entry")  // 0: zlib, 1: stored, 2: bzip2
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->UseManualTime()
     ->Iterations(6)
     ->Unit(benchmark::kMillisecond);

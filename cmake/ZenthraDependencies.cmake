@@ -1,4 +1,5 @@
-# libcurl and libzip, each as the usual imported target: CURL::libcurl, libzip::zip.
+# libcurl and libzip, each as the usual imported target: CURL::libcurl, libzip::zip; and
+# zlib and bzip2 for StormLib's decompressors: ZLIB::ZLIB, BZip2::BZip2.
 #
 # A package's own CMake config comes first (vcpkg, or a build of the sources installed
 # into a folder on CMAKE_PREFIX_PATH, as scripts/windows.sh does); pkg-config is the
@@ -47,3 +48,12 @@ else()
   pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
   add_library(libzip::zip ALIAS PkgConfig::LIBZIP)
 endif()
+
+# StormLib's MPQ decompressors (see the top-level CMakeLists.txt) use the system's zlib and
+# bzip2, not the copies in StormLib's sources: on Debian zlib1g-dev and libbz2-dev, for
+# MinGW-w64 Debian's libz-mingw-w64-dev and bzip2 built from its release by
+# scripts/windows.sh. bzip2 before 1.0.8 writes past its selector table when a block
+# declares more selectors than the table holds (CVE-2019-12900); the version is read from
+# bzlib.h.
+find_package(ZLIB REQUIRED)
+find_package(BZip2 1.0.8 REQUIRED)

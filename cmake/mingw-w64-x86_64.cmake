@@ -15,7 +15,7 @@ set(CMAKE_RC_COMPILER ${ZENTHRA_MINGW_TRIPLE}-windres)
 
 # Headers and libraries for the target only; programs (pkg-config, windres) from the host.
 # The folders of CMAKE_PREFIX_PATH (the dependencies built for Windows) count as roots too.
-set(CMAKE_FIND_ROOT_PATH /usr/${ZENTHRA_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH /usr/${ZENTHRA_MINGW_TRIPLE} ${CMAKE_PREFIX_PATH})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

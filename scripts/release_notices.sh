@@ -2,7 +2,9 @@
 # Prints THIRD-PARTY-NOTICES.txt of the Windows zip: every library linked into the static
 # zenthra.exe, with its version and licence, taken from the sources that were built (the
 # checked tarballs, the repository's StormLib) and from the Debian packages of the MinGW
-# zlib and runtime. Called by scripts/release.sh:
+# zlib and runtime. StormLib's sources also hold old copies of zlib and bzip2, which are
+# not built (its decompressors use the zlib and bzip2 named here), so they have no notice.
+# Called by scripts/release.sh:
 #
 #   bash scripts/release_notices.sh <folder of dependency tarballs>
 set -euo pipefail
@@ -25,12 +27,15 @@ section() {
 
 curl_tar=$(cd "$deps_dir" && ls curl-*.tar.gz)
 libzip_tar=$(cd "$deps_dir" && ls libzip-*.tar.gz)
+bzip2_tar=$(cd "$deps_dir" && ls bzip2-*.tar.gz)
 # The versions of the release tarballs (snapshots of the tags: curl's curlver.h there still
 # says "-DEV", which curl's own release packing replaces).
 curl_version=${curl_tar#curl-}
 curl_version=${curl_version%.tar.gz}
 libzip_version=${libzip_tar#libzip-}
 libzip_version=${libzip_version%.tar.gz}
+bzip2_version=${bzip2_tar#bzip2-}
+bzip2_version=${bzip2_version%.tar.gz}
 
 cat <<EOF
 Third-party software in zenthra.exe
@@ -43,10 +48,9 @@ EOF
 row() { printf '  %-36s %s\n' "$1" "$2"; }
 row "libcurl $curl_version" "HTTP downloads"
 row "libzip $libzip_version" "the installer archive"
-row "zlib $(c_string $mingw/include/zlib.h ZLIB_VERSION) (MinGW-w64 build)" "deflate for libzip"
+row "zlib $(c_string $mingw/include/zlib.h ZLIB_VERSION) (MinGW-w64 build)" "deflate for libzip and MPQ data"
 row "StormLib $(c_string "$storm/src/StormLib.h" STORMLIB_VERSION_STRING) (modified)" "MPQ archives"
-row "zlib $(c_string "$storm/src/zlib/zlib.h" ZLIB_VERSION) (in StormLib)" "MPQ compression"
-row "bzip2 $(sed -n 's/^#define BZ_VERSION *"\([^,"]*\).*/\1/p' "$storm/src/bzip2/bzlib_private.h") (in StormLib)" "MPQ compression"
+row "bzip2 $bzip2_version" "bzip2-compressed MPQ data"
 row "MinGW-w64 runtime $(debian_version mingw-w64-x86-64-dev)" "start-up code, C helpers, threads"
 cat <<EOF
 
@@ -73,12 +77,8 @@ Zenthra's source repository.
 EOF
 cat "$storm/LICENSE"
 
-section "zlib $(c_string "$storm/src/zlib/zlib.h" ZLIB_VERSION), bundled with StormLib, from zlib.h"
-zlib_header "$storm/src/zlib/zlib.h"
-
-section "bzip2/libbzip2 1.0.5 (https://sourceware.org/bzip2/), bundled with StormLib"
-# StormLib's copy of bzip2 carries the version's headers but not its LICENSE file.
-cat "$root/packaging/bzip2-LICENSE.txt"
+section "bzip2/libbzip2 $bzip2_version (https://sourceware.org/bzip2/), file LICENSE of $bzip2_tar"
+from_tarball "$bzip2_tar" LICENSE
 
 section "MinGW-w64 runtime (https://www.mingw-w64.org/), Debian's mingw-w64-x86-64-dev $(debian_version mingw-w64-x86-64-dev)"
 cat <<'EOF'

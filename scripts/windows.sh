@@ -5,10 +5,11 @@
 #   bash scripts/windows.sh <folder of dependency tarballs> [-DZENTHRA_...=... ...]
 #   bash scripts/windows.sh --check <folder>   only checks the tarballs (scripts/release.sh)
 #
-# The folder (or ZENTHRA_DEPS_DIR) holds the release sources of libcurl and libzip
-# (named below, checked by SHA-256); they are built once, as static libraries, into
+# The folder (or ZENTHRA_DEPS_DIR) holds the release sources of libcurl, libzip and
+# bzip2 (named below, checked by SHA-256); they are built once, as static libraries, into
 # <build>/deps and reused from there, with curl.exe (the same release and options) as
-# the Wine benchmark's peer. StormLib is the repository's own copy, zlib is
+# the Wine benchmark's peer. StormLib is the repository's own copy (its decompressors use
+# that bzip2 and the zlib below, not the old copies in its sources), zlib is
 # Debian's libz-mingw-w64-dev, GoogleTest is Debian's googletest sources. Extra
 # arguments are CMake settings for both builds (e.g. -DZENTHRA_CDN_HOST=...).
 #
@@ -33,19 +34,22 @@ curl_tar=curl-8.21.0.tar.gz
 curl_sha=2226a5cfbe5f81b56b4955ce90e4d77a5715249142ef786e6ab8f710f6b8a01e
 libzip_tar=libzip-1.11.4.tar.gz
 libzip_sha=82e9f2f2421f9d7c2466bbc3173cd09595a88ea37db0d559a9d0a2dc60dc722e
+bzip2_tar=bzip2-1.0.8.tar.gz
+bzip2_sha=0cf3db59edb8dacccddabca70028b5dc9fca6dd77b8204d1e583a95a5d1408e0
 
 if [ -z "$deps_dir" ] || [ ! -d "$deps_dir" ]; then
   cat >&2 <<EOF
 windows.sh: name the folder that holds these release sources (argument or ZENTHRA_DEPS_DIR):
   $curl_tar    (curl/curl, tag curl-8_21_0)     SHA-256 $curl_sha
   $libzip_tar  (nih-at/libzip, tag v1.11.4)     SHA-256 $libzip_sha
+  $bzip2_tar   (bzip2, tag bzip2-1.0.8)         SHA-256 $bzip2_sha
 EOF
   exit 2
 fi
 deps_dir=$(cd "$deps_dir" && pwd)
 
 # The input first: nothing is installed or built for a missing or wrong tarball.
-for pair in "$curl_tar:$curl_sha" "$libzip_tar:$libzip_sha"; do
+for pair in "$curl_tar:$curl_sha" "$libzip_tar:$libzip_sha" "$bzip2_tar:$bzip2_sha"; do
   file=${pair%%:*}
   echo "${pair#*:}  $deps_dir/$file" | sha256sum --check --status - 2>/dev/null ||
     { echo "windows.sh: $deps_dir/$file is missing or not the expected release" >&2; exit 1; }
@@ -59,12 +63,15 @@ toolchain=$root/cmake/mingw-w64-x86_64.cmake
 prefix=$build/deps/prefix
 mkdir -p "$build/deps"
 # The folder maps: through the project's own setting for Zenthra, through a file included
-# after each project() for the dependencies.
+# after each project() for the dependencies, and as compiler arguments for bzip2.
 maps=()
 dep_maps=()
+map_flags=()
 if [ -n "${ZENTHRA_PREFIX_MAPS:-}" ]; then
   maps=("-DZENTHRA_PREFIX_MAPS=$ZENTHRA_PREFIX_MAPS")
   dep_maps=("${maps[@]}" "-DCMAKE_PROJECT_INCLUDE=$root/cmake/ZenthraPrefixMaps.cmake")
+  IFS=';' read -ra prefix_maps <<<"$ZENTHRA_PREFIX_MAPS"
+  for m in "${prefix_maps[@]}"; do map_flags+=("-ffile-prefix-map=$m"); done
 fi
 
 # Builds one CMake project from a tarball into the prefix, once (a stamp marks it done).
@@ -109,6 +116,26 @@ build_dep libzip "$deps_dir/$libzip_tar" \
   -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF -DENABLE_COMMONCRYPTO=OFF \
   -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_OPENSSL=OFF -DENABLE_WINDOWS_CRYPTO=OFF \
   -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_OSSFUZZ=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
+# bzip2: the library is seven plain C files (the release's Makefile builds the tools as
+# well, for the host), compiled as its Makefile compiles them into a static libbz2.a.
+if [ ! -f "$build/deps/bzip2.done" ]; then
+  echo "== windows: building bzip2"
+  rm -rf "$build/deps/bzip2-src"
+  mkdir -p "$build/deps/bzip2-src" "$prefix/include" "$prefix/lib"
+  tar -xzf "$deps_dir/$bzip2_tar" -C "$build/deps/bzip2-src" --strip-components=1
+  (
+    cd "$build/deps/bzip2-src"
+    for unit in blocksort huffman crctable randtable compress decompress bzlib; do
+      x86_64-w64-mingw32-gcc-posix -O2 -D_FILE_OFFSET_BITS=64 "${map_flags[@]}" -c "$unit.c"
+    done
+    rm -f libbz2.a
+    x86_64-w64-mingw32-ar rcsD libbz2.a blocksort.o huffman.o crctable.o randtable.o \
+      compress.o decompress.o bzlib.o
+  ) >"$build/deps/bzip2-build.log" 2>&1
+  cp "$build/deps/bzip2-src/bzlib.h" "$prefix/include/"
+  cp "$build/deps/bzip2-src/libbz2.a" "$prefix/lib/"
+  touch "$build/deps/bzip2.done"
+fi
 if [ ! -f "$build/deps/googletest.done" ]; then
   echo "== windows: building googletest"
   cmake -S /usr/src/googletest -B "$build/deps/googletest-build" -G Ninja -Wno-dev \

@@ -111,7 +111,12 @@ std::vector<std::uint8_t> mpq_read_file(MpqArchive& archive, const std::string& 
   for (;;) {
     DWORD got = 0;
     const bool full = SFileReadFile(file.get(), buffer, kReadBlock, &got, nullptr);
-    // The count is valid on failure too (the tail of the file comes with false).
+    // The tail of the file comes with false and ERROR_HANDLE_EOF, its count valid. Any
+    // other failure is data StormLib could not read (a damaged or cut sector): the file
+    // cannot be had whole from this archive.
+    if (!full && SErrGetLastError() != ERROR_HANDLE_EOF) {
+      throw std::runtime_error("cannot read file in MPQ: " + name);
+    }
     if (got > kReadBlock) got = kReadBlock;
     // StormLib has now decompressed a single-unit file whole: its size is proven.
     if (full && out.empty() && plan.singleUnit) out.reserve(size);

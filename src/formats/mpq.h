@@ -15,11 +15,11 @@
 // Throws "file not found in MPQ: " + name when the archive does not hold the name,
 // "cannot open file in MPQ: " + name when StormLib refuses to open it for any other
 // reason than ERROR_FILE_NOT_FOUND (a damaged or unsupported entry),
-// "SFileGetFileSize failed: " + name when the size query fails. A read error part-way
-// (damaged data, a compression StormLib cannot decode) ends the read like the end of
-// file does and the bytes read so far are returned; the caller's digest or patch
-// checks reject such a result. The archive stays usable after any failure; no file
-// handle outlives the call.
+// "SFileGetFileSize failed: " + name when the size query fails, and "cannot read file
+// in MPQ: " + name when a read fails other than at the end of the file (damaged or cut
+// compressed data, a compression StormLib cannot decode): no part of such a file is
+// returned. The archive stays usable after any failure; no file handle outlives the
+// call.
 //
 // The result is reserved once at the size StormLib reports, bounded by what the file's
 // stored bytes can hold, since a crafted archive can report any size: a stored file's

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "formats/ptch.h"
+#include "support/bzip2_stream.h"
 #include "support/error_of.h"
 #include "support/keep_stdin.h"
 #include "support/mpq_writer.h"
@@ -22,14 +23,33 @@
 namespace zenthra {
 namespace {
 
+using testing::bzip2_stream;
+using testing::damaged_mpq_sector;
 using testing::error_of;
+using testing::MpqCompression;
 using testing::MpqEntry;
+using testing::SectorDamage;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes pattern(std::size_t n, std::uint32_t seed) {
   std::mt19937 rng(seed);
   Bytes b(n);
   for (auto& x : b) x = static_cast<std::uint8_t>(rng() % 16);  // compressible
+  return b;
+}
+
+Bytes noise(std::size_t n, std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  Bytes b(n);
+  for (auto& x : b) x = static_cast<std::uint8_t>(rng());  // incompressible
+  return b;
+}
+
+// Runs of 97 equal letters: bzip2's first step shortens them to a block of a few
+// hundred bytes.
+Bytes letter_runs(std::size_t n) {
+  Bytes b(n);
+  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>('a' + (i / 97) % 26);
   return b;
 }
 
@@ -203,6 +223,7 @@ TEST(MpqHostileTest, FuzzReproducersEndInTheReadersOwnErrors) {
       {"crash-table-offset-past-end-leak", false},
       {"crash-stored-single-unit-decrypt", true},
       {"crash-het-index-one-past-table", true},
+      {"crash-bzip2-32767-selectors", true},
   };
   testing::TempDir dir;
   for (const auto& c : cases) {
@@ -224,6 +245,7 @@ TEST(MpqHostileTest, FuzzReproducersEndInTheReadersOwnErrors) {
         const std::string what = e.what();
         EXPECT_TRUE(what == "file not found in MPQ: " + name ||
                     what == "cannot open file in MPQ: " + name ||
+                    what == "cannot read file in MPQ: " + name ||
                     what == "SFileGetFileSize failed: " + name)
             << what;
       }
@@ -232,24 +254,37 @@ TEST(MpqHostileTest, FuzzReproducersEndInTheReadersOwnErrors) {
 }
 
 // A patch entry reports the size of the file it patches, which a crafted entry sets
-// to gigabytes; the reader reserves no more than the raw patch can be. Files whose
-// size StormLib reports truly are reserved exactly once.
+// to gigabytes; the reader reserves no more than the raw patch can be. Here a sound
+// patch whose BSDIFF40 header claims 2.75 GiB, compressed and stored (the fuzzed
+// crash-reported-size-reservation has such an entry, but damaged data, which ends in the
+// reader's error). Files whose size StormLib reports truly are reserved exactly once.
 TEST(MpqHostileTest, ReservesNoMoreThanTheStoredBytesCanHold) {
   testing::TempDir dir;
+  const Bytes base = pattern(3000, 10);
+  Bytes target = base;
+  target[100] ^= 1;
+  Bytes claims = testing::encode_ptch(base, target, testing::PtchForm::Stored);
+  const auto header =
+      std::search(claims.begin(), claims.end(), std::begin("BSDIFF40"), std::end("BSDIFF40") - 1);
+  ASSERT_NE(header, claims.end());
+  const std::uint64_t claimed = 0xB0000000;
+  for (int i = 0; i < 8; ++i) header[24 + i] = static_cast<std::uint8_t>(claimed >> (8 * i));
   const std::string path = dir.file("reported.MPQ");
-  std::filesystem::copy_file(fuzz_reproducer("crash-reported-size-reservation"), path);
+  testing::write_mpq(path, {{"packed.exe", claims, true}, {"stored.exe", claims, false}});
   MpqArchive archive = mpq_open(path);
-  const std::vector<std::string> names = names_in(archive.handle());
-  ASSERT_EQ(names.size(), 1u);
-  HANDLE file = nullptr;
-  ASSERT_TRUE(SFileOpenFileEx(archive.handle(), names[0].c_str(), 0, &file));
-  const DWORD reported = SFileGetFileSize(file, nullptr);
-  DWORD stored = 0;
-  EXPECT_TRUE(SFileGetFileInfo(file, SFileInfoCompressedSize, &stored, sizeof(stored), nullptr));
-  SFileCloseFile(file);
-  EXPECT_GT(reported, 1u << 30);
-  const Bytes bytes = mpq_read_file(archive, names[0]);
-  EXPECT_LE(bytes.capacity(), std::uint64_t{stored} * 1032);
+  for (const char* name : {"packed.exe", "stored.exe"}) {
+    SCOPED_TRACE(name);
+    HANDLE file = nullptr;
+    ASSERT_TRUE(SFileOpenFileEx(archive.handle(), name, 0, &file));
+    const DWORD reported = SFileGetFileSize(file, nullptr);
+    DWORD stored = 0;
+    EXPECT_TRUE(SFileGetFileInfo(file, SFileInfoCompressedSize, &stored, sizeof(stored), nullptr));
+    SFileCloseFile(file);
+    EXPECT_EQ(reported, claimed);
+    const Bytes bytes = mpq_read_file(archive, name);
+    EXPECT_EQ(bytes, claims);
+    EXPECT_LE(bytes.capacity(), std::uint64_t{stored} * 1032);
+  }
 
   const std::string honest = dir.file("honest.MPQ");
   testing::write_mpq(honest, {{"packed.bin", pattern(200000, 6), true},
@@ -258,6 +293,49 @@ TEST(MpqHostileTest, ReservesNoMoreThanTheStoredBytesCanHold) {
   for (const char* name : {"packed.bin", "stored.bin"}) {
     const Bytes b = mpq_read_file(good, name);
     EXPECT_EQ(b.capacity(), b.size()) << name;
+  }
+}
+
+// Crafted and damaged compressed sectors, each in place of the one sector of an entry of
+// 8000 bytes (written as noise, which StormLib stores as it is, leaving room). A bzip2
+// block may declare up to 32767 Huffman selectors while it uses one per 50 symbols;
+// bzip2 before 1.0.8 stored all of them in its table of 18002 (CVE-2019-12900), which
+// UBSan reports and a release build passes over. The block decodes whole. A bzip2
+// stream cut in half and a zlib stream whose header names no known method end in the
+// reader's own error; neither comes back as bytes. Formats 1 and 4 decompress sectors
+// through different StormLib paths.
+TEST(MpqHostileTest, CraftedAndDamagedSectors) {
+  const Bytes runs = letter_runs(8000);
+  Bytes selectors = bzip2_stream(runs, 32767);
+  selectors.insert(selectors.begin(), static_cast<std::uint8_t>(MpqCompression::Bzip2));
+  const Bytes text = pattern(8000, 8);
+  const Bytes cutBzip2 = damaged_mpq_sector(text, SectorDamage::CutBzip2);
+  const Bytes badZlibHeader = damaged_mpq_sector(text, SectorDamage::BadZlibHeader);
+
+  const struct {
+    const char* what;
+    const Bytes& sector;
+    const Bytes* whole;  // the content read back, or null for the reader's error
+  } cases[] = {
+      {"bzip2 block declaring 32767 selectors", selectors, &runs},
+      {"bzip2 stream cut in half", cutBzip2, nullptr},
+      {"zlib stream with a damaged header", badZlibHeader, nullptr},
+  };
+  testing::TempDir dir;
+  for (const auto& c : cases) {
+    for (const int version : {1, 4}) {
+      SCOPED_TRACE(std::string(c.what) + ", format " + std::to_string(version));
+      const std::string path = dir.file("sector-v" + std::to_string(version) + ".MPQ");
+      testing::write_mpq(path, {{"Data\\file.bin", noise(8000, 9), true}}, {version, 8192});
+      testing::replace_mpq_last_sector(path, "Data\\file.bin", c.sector);
+      MpqArchive archive = mpq_open(path);
+      if (c.whole != nullptr) {
+        EXPECT_EQ(mpq_read_file(archive, "Data\\file.bin"), *c.whole);
+      } else {
+        EXPECT_EQ(error_of([&] { mpq_read_file(archive, "Data\\file.bin"); }),
+                  "cannot read file in MPQ: Data\\file.bin");
+      }
+    }
   }
 }
 

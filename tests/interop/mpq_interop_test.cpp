@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "formats/mpq.h"
+#include "support/error_of.h"
 #include "support/real_tools.h"
 #include "support/temp_dir.h"
 
@@ -24,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+using testing::error_of;
 using testing::read_bytes;
 using testing::run_tool;
 using testing::run_tool_ok;
@@ -99,6 +101,7 @@ void check_archive(const std::string& archive, const Inputs& in, const std::stri
       if (!error.empty()) {
         // (smpq also leaves archives without some of the files it was given)
         EXPECT_TRUE(error == "cannot open file in MPQ: " + name ||
+                    error == "cannot read file in MPQ: " + name ||
                     error == "file not found in MPQ: " + name)
             << error;
       }
@@ -228,8 +231,8 @@ TEST(SmpqInterop, HighlyCompressibleSingleUnit) {
   EXPECT_EQ(mpq_read_file(mpq, "zeros.bin"), in.files[0].second);
 }
 
-// Damaged data of a file the archive holds reads as bytes that are not the file (the
-// pipeline's digest check rejects them); a name it does not hold is "not found".
+// Damaged data of a file the archive holds is the reader's own error, with none of its
+// bytes; a name the archive does not hold is "not found".
 TEST(SmpqInterop, DamagedDataAndAbsentNames) {
   if (testing::find_tool("smpq").empty()) GTEST_SKIP() << "smpq is not installed";
   TempDir dir;
@@ -242,7 +245,7 @@ TEST(SmpqInterop, DamagedDataAndAbsentNames) {
   for (std::size_t i = 0x80; i < 0x400; ++i) bytes[i] ^= 0x5A;
   write_bytes(archive, bytes);
   MpqArchive mpq = mpq_open(archive);
-  EXPECT_NE(mpq_read_file(mpq, "a.bin"), original);
+  EXPECT_EQ(error_of([&] { mpq_read_file(mpq, "a.bin"); }), "cannot read file in MPQ: a.bin");
   try {
     mpq_read_file(mpq, "b.bin");
     ADD_FAILURE() << "absent name read";

@@ -4,16 +4,19 @@
 //   fuzz_corpus <repo>/fuzz/corpus
 // The MPQ seeds are whole archives of every format version, with compressed, stored,
 // encrypted, checksummed and patch entries. Files in fuzz/corpus/mpq/ whose names begin
-// with "crash-" are reproducers of faults found in StormLib, kept as regression cases.
+// with "crash-" are reproducers of faults found in StormLib or the libraries it links,
+// kept as regression cases; one of them, crash-bzip2-32767-selectors, is written here.
 #include <StormLib.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "support/bzip2_stream.h"
 #include "support/mpq_writer.h"
 #include "support/ptch_encoder.h"
 #include "support/temp_dir.h"
@@ -22,6 +25,7 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using zenthra::testing::MpqCompression;
 using zenthra::testing::MpqEntry;
 using zenthra::testing::MpqOptions;
 using zenthra::testing::PtchForm;
@@ -120,5 +124,21 @@ int main(int argc, char** argv) {
            {2, 1024});
   mpq_seed("v4-patch", {{"base\\Wow.exe", patch, true}, {"Data\\table.bin", table, true}},
            {4, 1024});
+
+  // The one sector of an entry of 8000 bytes replaced with a bzip2 block that declares
+  // 32767 Huffman selectors (it uses 9): bzip2 before 1.0.8 stored them all in its table
+  // of 18002 (CVE-2019-12900). The entry is written as noise first, which StormLib stores
+  // as it is, leaving room for the block.
+  Bytes runs(8000), noise(8000);
+  std::mt19937 rng(9);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    runs[i] = static_cast<std::uint8_t>('a' + (i / 97) % 26);
+    noise[i] = static_cast<std::uint8_t>(rng());
+  }
+  Bytes block = zenthra::testing::bzip2_stream(runs, 32767);
+  block.insert(block.begin(), static_cast<std::uint8_t>(MpqCompression::Bzip2));
+  mpq_seed("crash-bzip2-32767-selectors", {{"Data\\runs.txt", noise, true}}, {2, 8192});
+  zenthra::testing::replace_mpq_last_sector(root + "/mpq/crash-bzip2-32767-selectors",
+                                            "Data\\runs.txt", block);
   return 0;
 }

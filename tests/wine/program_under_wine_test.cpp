@@ -14,6 +14,7 @@
 #include "catalog/cdn.h"
 #include "state/journal.h"
 #include "support/fake_cdn.h"
+#include "support/mpq_writer.h"
 #include "support/recipe_file.h"
 #include "support/synthetic_cdn.h"
 #include "support/temp_dir.h"
@@ -282,6 +283,38 @@ TEST_F(ProgramUnderWine, LinksAtPartialFilesAreDiscardedNotWrittenThrough) {
   for (const auto& entry : fs::recursive_directory_iterator(out)) {
     EXPECT_FALSE(entry.is_symlink()) << entry.path();
     EXPECT_EQ(entry.path().string().find(".zth-unlink"), std::string::npos) << entry.path();
+  }
+}
+
+// Damaged compressed data for one file of the final archive (the last sector of
+// BlizzardError.exe, the eighth file of the recipe; the archive keeps its size): a bzip2
+// stream cut short, then a zlib stream with a damaged header. Each run ends with the
+// reader's one error line, leaving the seven files placed before it, each checked
+// against its digest, and the resume journal; nothing else.
+TEST_F(ProgramUnderWine, DamagedSectorEndsWithTheReadErrorAndKeepsOnlyProvenFiles) {
+  const fs::path archive =
+      server_.path() / "wow-pod-retail/EU/15890.direct/Updates/wow-0-18414-Win-final.MPQ";
+  const std::string sound = slurp(archive);
+  const std::string entry = "pc-game-hdfiles\\BlizzardError.exe";
+  Tree expected;
+  for (const Artifact& a : synthetic_->v548.recipe.artifacts) {
+    if (a.path == "BlizzardError.exe") break;
+    expected[a.path] = synthetic_->v548.artifactBytes.at(a.path);
+  }
+  ASSERT_EQ(expected.size(), 7u);
+  for (const SectorDamage damage : {SectorDamage::CutBzip2, SectorDamage::BadZlibHeader}) {
+    const std::string kind = damage == SectorDamage::CutBzip2 ? "cut-bzip2" : "bad-zlib-header";
+    SCOPED_TRACE(kind);
+    spit(archive, sound);
+    replace_mpq_last_sector(archive.string(), entry,
+                            damaged_mpq_sector(std::vector<std::uint8_t>(2000, 'z'), damage));
+    const fs::path out = work_.path() / kind;
+    const ProcessResult r = run_windows({"client", "5.4.8", "--yes", wine_path(out)});
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("\nERROR: cannot read file in MPQ: " + entry + "\n"), std::string::npos)
+        << r.output;
+    EXPECT_TRUE(fs::remove(out / ".zth-journal"));
+    expect_same_tree(read_tree(out), expected);
   }
 }
 
