@@ -128,10 +128,13 @@ int main(int argc, char** argv) {
     syncFiles += " '" + file + "'";
     bytes += r.bodyBytes;
   }
+  // In a script: one argument may not exceed 128 KiB, and a plan of small files is long.
   std::string durableCommand;
   for (const std::string& a : curlArgs) durableCommand += "'" + a + "' ";
-  durableCommand += "&& sync --data" + syncFiles;
-  const std::vector<std::string> durableArgs = {"sh", "-c", durableCommand};
+  durableCommand += "&& sync --data" + syncFiles + "\n";
+  const std::string durableScript = work.file("durable.sh");
+  spit(durableScript, durableCommand);
+  const std::vector<std::string> durableArgs = {"sh", durableScript};
 
   Series ours, oursTfil, curl, durable, base, baseTfil;
   for (int round = 1; round <= rounds; ++round) {
