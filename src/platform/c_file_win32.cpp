@@ -1,14 +1,7 @@
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <windows.h>
 
 #include <cstring>
 #include <string>
@@ -16,6 +9,7 @@
 #include "platform/c_file.h"
 #include "platform/file_link.h"
 #include "platform/native_path.h"
+#include "platform/windows_api.h"
 
 namespace zenthra {
 

@@ -1,15 +1,9 @@
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <io.h>
-#include <windows.h>
 
 #include "platform/file_link.h"
 #include "platform/file_sync.h"
 #include "platform/native_path.h"
+#include "platform/windows_api.h"
 
 namespace zenthra {
 

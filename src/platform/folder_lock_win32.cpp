@@ -1,23 +1,10 @@
-// GetFileInformationByHandleEx and SetFileInformationByHandle need Windows Vista's
-// declarations; set before any header can fix an older default.
-#if !defined(_WIN32_WINNT) || _WIN32_WINNT < 0x0600
-#undef _WIN32_WINNT
-#define _WIN32_WINNT 0x0600
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-
 #include <stdexcept>
 #include <string>
 
 #include "platform/file_link.h"
 #include "platform/folder_lock.h"
 #include "platform/native_path.h"
+#include "platform/windows_api.h"
 
 namespace zenthra {
 

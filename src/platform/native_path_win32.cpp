@@ -1,6 +1,5 @@
-#include <windows.h>
-
 #include "platform/native_path.h"
+#include "platform/windows_api.h"
 
 namespace zenthra {
 

@@ -1,6 +1,5 @@
-#include <windows.h>
-
 #include "platform/standard_streams.h"
+#include "platform/windows_api.h"
 
 namespace zenthra {
 

@@ -1,6 +1,5 @@
-#include <windows.h>
-
 #include "platform/volume_space.h"
+#include "platform/windows_api.h"
 
 namespace zenthra {
 
