@@ -107,16 +107,7 @@ echo "== Debian package: lintian, hardening, manual page"
 bash "$root/scripts/setup.sh" lintian binutils man-db >/dev/null
 lintian "$deb" >"$work/lintian.log" 2>&1 || true
 sed 's/^/  | /' "$work/lintian.log"
-# While StormLib is built with its bundled zlib and bzip2 (STORM_USE_BUNDLED_LIBRARIES in
-# CMakeLists.txt), lintian rightly finds them embedded; those two lines only are let pass
-# until the build takes Debian's libraries.
-allowed='^$'
-if grep -q '^set(STORM_USE_BUNDLED_LIBRARIES ON' "$root/CMakeLists.txt"; then
-  allowed='^E: zenthra: embedded-library (zlib|bzip2) \[usr/bin/zenthra\]$'
-  echo "   (let pass while StormLib's bundled copies are built: embedded-library zlib, bzip2)"
-fi
-check "lintian: no error, no warning" \
-  bash -c "! grep -E '^[EW]: ' '$work/lintian.log' | grep -Evq '$allowed'"
+check "lintian: no error, no warning" bash -c "! grep -Eq '^[EW]: ' '$work/lintian.log'"
 dpkg-deb -x "$deb" "$work/deb"
 program=$work/deb/usr/bin/zenthra
 check "usr/bin/zenthra: PIE" bash -c "readelf -h '$program' | grep -q 'Type: *DYN'"
