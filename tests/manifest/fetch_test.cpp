@@ -1,8 +1,10 @@
 #include "manifest/fetch.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "formats/md5.h"
@@ -34,9 +36,23 @@ int temp_files_named(const std::string& prefix) {
   return n;
 }
 
+// Each test has a temporary folder of its own (TMPDIR, which the system's temporary folder
+// follows): ctest runs tests at once, and another test's manifest in flight must not count.
 class FetchManifest : public ::testing::Test {
  protected:
-  FetchManifest() : cdn_(server_.path()) {}
+  FetchManifest() : cdn_(server_.path()) {
+    const char* old = std::getenv("TMPDIR");
+    if (old != nullptr) oldTmpdir_ = old;
+    hadTmpdir_ = old != nullptr;
+    ::setenv("TMPDIR", temp_.path().c_str(), 1);
+  }
+  ~FetchManifest() override {
+    if (hadTmpdir_) {
+      ::setenv("TMPDIR", oldTmpdir_.c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
 
   // Serves kManifest (or other bytes) under name and fetches it through a pointer.
   std::string fetch(const std::string& name, const std::string& served = kManifest) {
@@ -46,6 +62,9 @@ class FetchManifest : public ::testing::Test {
   }
 
   TempDir server_;
+  TempDir temp_;
+  std::string oldTmpdir_;
+  bool hadTmpdir_ = false;
   FakeCdn cdn_;
   Manifest manifest_;
 };
