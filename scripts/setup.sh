@@ -1,21 +1,27 @@
 #!/usr/bin/env bash
 # Installs what Zenthra needs to build, test and benchmark on Debian 12, and any further
-# Debian packages named as arguments (scripts/windows.sh names its cross tools).
-# Only packages that are missing are installed; run as root (or with sudo).
+# Debian packages named as arguments (scripts/windows.sh names its cross tools); with
+# --only first, just the packages named after it (tests/release/debian_root.sh names
+# debootstrap). Only packages that are missing are installed; run as root (or with sudo).
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build pkg-config
-  libcurl4-openssl-dev libzip-dev zlib1g-dev libbz2-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
-  clang libclang-rt-14-dev
-  curl nginx-light tmux git
-  # loop-mounted ext2/ext4 images for the failing-disk and thin-disk tests
-  e2fsprogs mount
-  # the real tools whose files the interop tests (tests/interop) read
-  smpq bsdiff bzip2 zip p7zip-full mktorrent transmission-cli
-  "$@"
-)
+if [ "${1:-}" = --only ]; then
+  shift
+  packages=("$@")
+else
+  packages=(
+    build-essential cmake ninja-build pkg-config
+    libcurl4-openssl-dev libzip-dev zlib1g-dev libbz2-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
+    clang libclang-rt-14-dev
+    curl nginx-light tmux git
+    # loop-mounted ext2/ext4 images for the failing-disk and thin-disk tests
+    e2fsprogs mount
+    # the real tools whose files the interop tests (tests/interop) read
+    smpq bsdiff bzip2 zip p7zip-full mktorrent transmission-cli
+    "$@"
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -3,8 +3,9 @@
 # to the repository:
 #
 #   debian_root_make <folder>     the base system, with this machine's package sources and
-#                                 resolver. The first call runs debootstrap (a download of
-#                                 some minutes) and keeps the result in
+#                                 resolver. The first call runs debootstrap (installed
+#                                 first where missing; a download of some minutes) and
+#                                 keeps the result in
 #                                 build-debian/bookworm-minbase.tar.gz for the next ones.
 #   debian_root_mount <folder>    /proc, /sys, /dev (with /dev/pts and a /dev/shm of its own)
 #   debian_root_release <folder>  ends the processes still running in it and unmounts what
@@ -19,6 +20,7 @@ debian_root_make() {
     local mirror
     mirror=$(sed -n 's/^URIs: *\(http[^ ]*debian\)$/\1/p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n1)
     echo "   debootstrap from ${mirror:=http://deb.debian.org/debian} (kept in $cache)"
+    command -v debootstrap >/dev/null || bash "$root/scripts/setup.sh" --only debootstrap
     debootstrap --variant=minbase bookworm "$dir" "$mirror" >"$dir.debootstrap.log" 2>&1 ||
       { tail -n 20 "$dir.debootstrap.log"; return 1; }
     mkdir -p "${cache%/*}"
