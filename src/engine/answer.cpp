@@ -25,13 +25,13 @@ void parse_content_range(std::string_view value, AnswerHead& head) {
   if (value.size() < kUnit.size() || !equals_ignoring_case(value.substr(0, kUnit.size()), kUnit)) {
     return;
   }
-  const std::string_view spec = trim_view(value.substr(kUnit.size()));
-  const std::size_t dash = spec.find('-');
-  const std::size_t slash = spec.find('/');
+  const std::string_view range = trim_view(value.substr(kUnit.size()));
+  const std::size_t dash = range.find('-');
+  const std::size_t slash = range.find('/');
   if (dash == std::string_view::npos || slash == std::string_view::npos || dash > slash) return;
-  const std::int64_t first = decimal(spec.substr(0, dash));
-  const std::int64_t last = decimal(spec.substr(dash + 1, slash - dash - 1));
-  const std::string_view total = spec.substr(slash + 1);
+  const std::int64_t first = decimal(range.substr(0, dash));
+  const std::int64_t last = decimal(range.substr(dash + 1, slash - dash - 1));
+  const std::string_view total = range.substr(slash + 1);
   const std::int64_t totalValue = total == "*" ? -1 : decimal(total);
   if (first < 0 || last < first || (total != "*" && totalValue <= last)) return;
   head.rangeParsed = true;
