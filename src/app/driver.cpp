@@ -23,7 +23,9 @@
 #include "manifest/pointer.h"
 #include "manifest/preflight.h"
 #include "platform/folder_lock.h"
+#include "platform/interrupt.h"
 #include "platform/standard_streams.h"
+#include "state/client_folder.h"
 #include "state/leftovers.h"
 #include "state/wtf.h"
 #include "torrent/torrent.h"
@@ -48,10 +50,26 @@ const Recipe& require_recipe(const RecipeLookup& recipes, const std::string& ver
   return *recipe;
 }
 
+// Refuses an output folder that holds another version's client: the two would mix.
+void check_output_folder(const RecipeLookup& recipes, const RunOptions& options) {
+  const Recipe& own = require_recipe(recipes, options.version);
+  std::vector<const Recipe*> others;
+  for (const WizardVersion& version : kWizardVersions) {
+    const Recipe* other = recipes(version.version);
+    if (other != nullptr && other != &own) others.push_back(other);
+  }
+  const std::string found = other_client_version(options.outDir, own, others);
+  if (found.empty()) return;
+  throw RequestRefused("output folder " + options.outDir + " holds a WoW " + found +
+                       " client; choose an empty folder for " + options.version + ", or version " +
+                       found + " to work on that client");
+}
+
 // Everything after the options are known: steps that share one error handler.
 int run_with_options(const RecipeLookup& recipes, const RunOptions& options, bool interactive) {
   const PreparedRun prepared = prepare_run(recipes, options);
   const Recipe& plan = prepared.plan;
+  check_output_folder(recipes, options);
 
   std::vector<std::uint8_t> torrentBytes;
   std::optional<Torrent> torrent;
@@ -90,7 +108,9 @@ int run_with_options(const RecipeLookup& recipes, const RunOptions& options, boo
   if (interactive) print_banner(std::cout);
 
   // From here on the folder is written to: by one run at a time. The lock goes with the
-  // lock file when this function is left, whichever way.
+  // lock file when this function is left, whichever way, Ctrl-C included (which ends
+  // the run through RunInterrupted from here on, instead of killing it).
+  const InterruptWatch interrupts;
   create_directories(options.outDir);
   const FolderLock lock(options.outDir);
 
@@ -134,6 +154,10 @@ PreparedRun prepare_run(const RecipeLookup& recipes, const RunOptions& options) 
   const Recipe& recipe = require_recipe(recipes, options.version);
   const ManifestPointer pointer = parse_pointer(pointer_text_for_region(recipe, options.region));
   Manifest manifest = fetch_manifest(pointer);
+  if (std::string error = unknown_locale_error(manifest, options.locales, options.version);
+      !error.empty()) {
+    throw RequestRefused(error);
+  }
   manifest.location = rewrite_region(manifest.location, region_segment(options.region));
   const std::vector<std::string>& locales =
       options.locales.empty() ? manifest.locales : options.locales;
@@ -270,6 +294,15 @@ int run_main(int argc, char** argv, const RecipeLookup& recipes) {
 
   try {
     return finish(run_with_options(recipes, options, interactive));
+  } catch (const RunInterrupted&) {
+    std::cout.flush();
+    std::printf(
+        "Interrupted. What was downloaded is kept: run the same command again to "
+        "continue.\n");
+    return finish(kInterruptedExitCode);
+  } catch (const RequestRefused& e) {
+    report(e);
+    return finish(2);
   } catch (const std::exception& e) {
     report(e);
     return finish(1);

@@ -12,8 +12,15 @@
 // as "ERROR: <message>" on standard output, and on standard error too when standard
 // output can no longer be written (a closed pipe or console, which never stops the run
 // by itself). Exit codes: 0 done or wizard cancelled,
-// 1 any failure, 2 a rejected command line or a declined pre-flight. Only an interactive
-// (wizard) run waits for Enter before it returns.
+// 1 any failure, 2 a rejected command line, a declined pre-flight, or a request that
+// cannot become a working client (RequestRefused, below), 130 a run that Ctrl-C ended
+// (platform/interrupt.h: "Interrupted. ..." instead of an error line). Only an
+// interactive (wizard) run waits for Enter before it returns.
+//
+// Refused before the pre-flight, with nothing downloaded but the manifest and nothing
+// written: a requested locale the manifest does not offer (unknown_locale_error in
+// manifest/plan.h; the client would have no locale files), and an output folder that
+// holds another version's client (state/client_folder.h; the two would mix).
 //
 // Between the pre-flight confirmation and its end, a run holds the output folder's
 // lock (platform/folder_lock.h), taken before anything there is removed or written; a
@@ -29,6 +36,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +49,13 @@
 namespace zenthra {
 
 using RecipeLookup = std::function<const Recipe*(std::string_view version)>;
+
+// A request that cannot become a working client, refused before anything is written:
+// exit code 2, like a rejected command line.
+class RequestRefused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 int run_main(int argc, char** argv, const RecipeLookup& recipes);
 

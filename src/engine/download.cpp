@@ -11,7 +11,9 @@
 #include "engine/fs.h"
 #include "engine/text.h"
 #include "platform/c_file.h"
+#include "platform/console.h"
 #include "platform/file_sync.h"
+#include "platform/interrupt.h"
 #include "platform/native_path.h"
 
 namespace zenthra {
@@ -202,16 +204,14 @@ TransferResult transfer(const std::string& url, const std::string& dest, std::in
     if (offset > 0) {
       curl_easy_setopt(h, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(offset));
     }
-    if (!request.label.empty()) {
-      progress.label = request.label;
-      progress.lastTick = monotonic_ns() - 151'000'000;  // the first call already draws
-      progress.lastBytes = 0;
-      progress.rate = -1;
-      progress.lastWidth = 0;
-      curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-      curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
-      curl_easy_setopt(h, CURLOPT_XFERINFODATA, &progress);
-    }
+    // The progress callback runs with every block and at least once a second, drawn or
+    // not: it is where an interrupted run ends its transfer.
+    progress.label = request.label;
+    progress.lastTick = monotonic_ns() - 151'000'000;  // the first call already draws
+    if (!progress.label.empty()) progress.columns = console_columns();
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &progress);
     out.result = curl_easy_perform(h);
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &out.status);
   }
@@ -330,6 +330,8 @@ void download_file(const std::string& url, const std::string& dest,
   if (t.flushError) {
     throw std::filesystem::filesystem_error("flush", to_native_path(dest), t.flushError);
   }
+  // Ctrl-C: what arrived is kept, and recorded, as after any transfer that ended early.
+  if (t.result == CURLE_ABORTED_BY_CALLBACK && interrupt_requested()) throw RunInterrupted();
   // An answer refused from its head: nothing of it was written.
   if (t.refused && t.verdict != AnswerVerdict::TooLong) {
     throw std::runtime_error(refusal_error(t, request, limit));
@@ -405,6 +407,8 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 int on_progress(void* userdata, curl_off_t total, curl_off_t now, curl_off_t /*uploadTotal*/,
                 curl_off_t /*uploadNow*/) {
   auto& state = *static_cast<ProgressState*>(userdata);
+  if (interrupt_requested()) return 1;
+  if (state.label.empty()) return 0;
   const std::int64_t tick = monotonic_ns();
   if (tick - state.lastTick < kThrottleNs) return 0;
   const double elapsed = static_cast<double>((tick - state.lastTick) / 1'000'000) / 1000.0;
@@ -425,17 +429,43 @@ int on_progress(void* userdata, curl_off_t total, curl_off_t now, curl_off_t /*u
 
 std::string progress_text(const ProgressState& state, std::int64_t now, std::int64_t total,
                           std::int64_t rate) {
-  std::string text = "  " + state.label + "  ";
+  std::string numbers;
   if (total > 0) {
     char percent[32];
     std::snprintf(percent, sizeof percent, "%lld%%", static_cast<long long>(now * 100 / total));
-    text += percent;
-    text += "  " + format_size(now) + " / " + format_size(total);
+    numbers += percent;
+    numbers += "  " + format_size(now) + " / " + format_size(total);
   } else {
-    text += format_size(now);
+    numbers += format_size(now);
   }
-  if (rate >= 0) text += "  " + format_size(rate) + "/s";
+  if (rate >= 0) numbers += "  " + format_size(rate) + "/s";
+  if (state.columns <= 0) return "  " + state.label + "  " + numbers;
+  // A line that reaches the console's last column wraps, and each redraw then leaves a
+  // line behind: the label gives way first, the numbers only on a very narrow console.
+  // Three columns stay free: the last, and two for the "^C" a terminal echoes after the
+  // line when Ctrl-C is pressed, so that erasing the line erases that too.
+  const auto room = static_cast<std::size_t>(std::max(state.columns - 3, 0));
+  const std::size_t fixed = 4 + numbers.size();
+  std::string text =
+      "  " + shorten_in_middle(state.label, room > fixed ? room - fixed : 0) + "  " + numbers;
+  if (text.size() > room) text.resize(room);
   return text;
+}
+
+std::string shorten_in_middle(const std::string& text, std::size_t width) {
+  if (text.size() <= width) return text;
+  constexpr std::string_view kEllipsis = "...";
+  if (width <= kEllipsis.size()) return std::string(kEllipsis.substr(0, width));
+  // Cut between characters, never inside a UTF-8 sequence (whose later bytes are
+  // 10xxxxxx); the end, which holds the file's name, gets the larger half.
+  const auto continuation = [&text](std::size_t at) {
+    return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+  };
+  std::size_t head = (width - kEllipsis.size()) / 2;
+  std::size_t tail = text.size() - (width - kEllipsis.size() - head);
+  while (head > 0 && continuation(head)) --head;
+  while (continuation(tail)) ++tail;
+  return text.substr(0, head) + std::string(kEllipsis) + text.substr(tail);
 }
 
 std::string format_size(std::int64_t n) {

@@ -51,7 +51,13 @@
 //   - With a non-empty request.label a progress line ("\r  label  45%  1.20 GB /
 //     2.66 GB  10.50 MB/s") is drawn on standard output at most every 150 ms and
 //     erased before returning; with an empty label no progress is shown, not even a
-//     carriage return.
+//     carriage return. On a console (platform/console.h, asked once a transfer) the line
+//     stays 3 columns short of its width, so that each redraw lands in place: the label is
+//     shortened in the middle ("Data/enUS/Int...intro.avi"), and on a console too
+//     narrow even for the numbers the line is cut at its end. Elsewhere it is whole.
+//   - Ctrl-C (platform/interrupt.h) ends the transfer at its next block, or within a
+//     second when nothing arrives; what arrived is kept and made durable as after any
+//     transfer that ends early, and RunInterrupted is thrown.
 //   - A resume request that the server answers with 416 while n is expectedSize, or
 //     expectedSize is -1 (the range starts at the end: the file is already complete),
 //     leaves dest exactly as it was.
@@ -115,6 +121,7 @@ struct ProgressState {
   std::int64_t lastBytes = 0;  // bytes received at the last display
   std::int64_t rate = -1;      // bytes per second at the last display; -1 before the first
   std::int32_t lastWidth = 0;  // characters of the last progress text; 0 before the first
+  std::int32_t columns = 0;    // the console's width; 0: not a console, no bound
 };
 
 // The destination of one download_file call (libcurl's body and header callback data):
@@ -158,15 +165,22 @@ std::size_t on_data(char* data, std::size_t size, std::size_t count, void* userd
 // before its body. Returns size * count otherwise.
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* userdata);
 
-// libcurl transfer-information callback; userdata is a ProgressState. Redraws the
-// progress line when 150 ms have passed since the last one. Always returns 0.
+// libcurl transfer-information callback; userdata is a ProgressState. Returns 1, which
+// ends the transfer, once Ctrl-C was pressed; otherwise redraws the progress line (with
+// a label) when 150 ms have passed since the last one, and returns 0.
 int on_progress(void* userdata, curl_off_t total, curl_off_t now, curl_off_t uploadTotal,
                 curl_off_t uploadNow);
 
 // "  label  " then "P%  now / total" when total > 0 (else "now"), then "  rate/s" when
-// rate >= 0; the amounts in format_size form.
+// rate >= 0; the amounts in format_size form. With state.columns > 0 the text is at most
+// columns - 3 characters (room for a terminal's "^C" echo, and never the last column):
+// the label shortened in the middle, then the end cut.
 std::string progress_text(const ProgressState& state, std::int64_t now, std::int64_t total,
                           std::int64_t rate);
+
+// text when it has at most width bytes; else its start, "...", and its end (the larger
+// part), width bytes in all, cut between UTF-8 characters (so perhaps a little shorter).
+std::string shorten_in_middle(const std::string& text, std::size_t width);
 
 // Base-1024 byte count: "?" below 0, "%lld B" below 1024, else "%.2f KB", "MB", "GB",
 // "TB" (from 2^40 on).

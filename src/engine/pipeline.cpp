@@ -16,6 +16,7 @@
 #include "formats/mpq.h"
 #include "formats/ptch.h"
 #include "formats/zip.h"
+#include "platform/interrupt.h"
 #include "state/journal.h"
 #include "torrent/torrent.h"
 
@@ -43,7 +44,10 @@ class Pipeline {
     try {
       fetch_zips();
       fetch_mpqs();
-      for (const Artifact& artifact : plan_.artifacts) produce(artifact);
+      for (const Artifact& artifact : plan_.artifacts) {
+        throw_if_interrupted();
+        produce(artifact);
+      }
     } catch (...) {
       mpqArchives_.clear();
       remove_listed_files(outDir_, zipTemps_);
@@ -209,6 +213,8 @@ class Pipeline {
                  .resume = true,
                  .connectTimeout = kConnectTimeout,
                  .label = a.path});
+        } catch (const RunInterrupted&) {
+          throw;  // kept for the next run, never skipped
         } catch (const std::exception&) {
           if (!a.optional) throw;
           remove_quiet(partPath);

@@ -179,4 +179,30 @@ bool wants_alternate(const std::vector<std::string>& locales) {
   return contains(locales, "zhCN") || contains(locales, "zhTW");
 }
 
+std::string unknown_locale_error(const Manifest& manifest,
+                                 const std::vector<std::string>& requested,
+                                 const std::string& version) {
+  std::vector<std::string> offered = manifest.locales;
+  for (const ManifestFile& file : manifest.files) {
+    if (!file.locale.empty() && !contains(offered, file.locale)) offered.push_back(file.locale);
+  }
+  for (const std::string& locale : requested) {
+    if (contains(offered, locale)) continue;
+    std::string error = "unknown locale '" + locale + "' for " + version + "; ";
+    for (const std::string& candidate : offered) {
+      if (equals_ignoring_case(candidate, locale)) {
+        error += "did you mean " + candidate + "? ";
+        break;
+      }
+    }
+    error += "offered: ";
+    for (std::size_t i = 0; i < offered.size(); ++i) {
+      error += (i == 0 ? "" : ", ") + offered[i];
+    }
+    if (offered.empty()) error += "none";
+    return error;
+  }
+  return "";
+}
+
 }  // namespace zenthra

@@ -34,6 +34,12 @@
 //     blanks), which would send the bytes out of the output folder to the device.
 // An empty element (a doubled or trailing separator) is allowed.
 //
+// unknown_locale_error checks a run's requested locales against the manifest before
+// anything is fetched or written: a locale the build does not offer would select no
+// file and leave a client that cannot start. A locale is offered when it equals, byte
+// for byte as select_files compares them, an entry of the manifest's locale list or the
+// locale of one of its files (a manifest may give a file a locale its list omits).
+//
 // Source: plan.cpp. Test: tests/manifest/plan_test.cpp.
 #pragma once
 
@@ -64,6 +70,15 @@ bool is_safe_relative(std::string_view path);
 
 // The first element (either separator) is exactly "Data" or "Updates".
 bool in_install_tree(std::string_view path);
+
+// "" when every requested locale is offered; otherwise, for the first that is not,
+// "unknown locale '<tag>' for <version>; did you mean <offered>? offered: <a>, <b>, ..."
+// where the "did you mean" part names the offered locale that differs from it only in
+// the case of its letters, and is left out when there is none. The offered locales are
+// the list's, then those that only files name, each once, in manifest order.
+std::string unknown_locale_error(const Manifest& manifest,
+                                 const std::vector<std::string>& requested,
+                                 const std::string& version);
 
 // An entry is exactly "zhCN" or "zhTW".
 bool wants_alternate(const std::vector<std::string>& locales);

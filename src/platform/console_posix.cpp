@@ -1,3 +1,4 @@
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,6 +19,12 @@ void clear_console() {
   // Cursor home, then erase the whole screen.
   std::fputs("\x1b[H\x1b[2J", stdout);
   std::fflush(stdout);
+}
+
+int console_columns() {
+  struct winsize size = {};
+  if (!stdout_is_terminal() || ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
 }
 
 }  // namespace zenthra

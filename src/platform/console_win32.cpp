@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "platform/console.h"
+#include "platform/windows_api.h"
 
 namespace zenthra {
 
@@ -19,6 +20,13 @@ void clear_console() {
   // a console that cannot be cleared just keeps its old lines.
   (void)std::system("cls");
   std::fflush(stdout);
+}
+
+int console_columns() {
+  // A line wraps at the width of the screen buffer, which may be wider than the window.
+  CONSOLE_SCREEN_BUFFER_INFO info = {};
+  if (!::GetConsoleScreenBufferInfo(::GetStdHandle(STD_OUTPUT_HANDLE), &info)) return 0;
+  return info.dwSize.X > 0 ? info.dwSize.X : 0;
 }
 
 }  // namespace zenthra

@@ -635,5 +635,48 @@ TEST(ProgressText, Table) {
   for (const auto& c : cases) EXPECT_EQ(progress_text(state, c.now, c.total, c.rate), c.text);
 }
 
+// On a console the line stays below its width (with room for a terminal's "^C" echo),
+// so that each redraw lands in place: the label gives way in its middle, the numbers
+// stay; on a console too narrow even for them the line is cut. A line that fits is drawn
+// as it is.
+TEST(ProgressText, FitsTheConsole) {
+  ProgressState state;
+  state.label = "Data/enUS/Interface/Cinematics/WOW_Intro_MOP_enUS.avi";
+  const struct {
+    std::int32_t columns;
+    const char* text;
+  } cases[] = {
+      {0,
+       "  Data/enUS/Interface/Cinematics/WOW_Intro_MOP_enUS.avi  45%  36.00 MB / 80.00 MB  "
+       "10.50 MB/s"},
+      {120,
+       "  Data/enUS/Interface/Cinematics/WOW_Intro_MOP_enUS.avi  45%  36.00 MB / 80.00 MB  "
+       "10.50 MB/s"},
+      {80, "  Data/enUS/Interfa...ntro_MOP_enUS.avi  45%  36.00 MB / 80.00 MB  10.50 MB/s"},
+      {50, "  Da...vi  45%  36.00 MB / 80.00 MB  10.50 MB/s"},
+      {46, "  ...  45%  36.00 MB / 80.00 MB  10.50 MB/s"},
+      {20, "    45%  36.00 MB"},
+  };
+  for (const auto& c : cases) {
+    state.columns = c.columns;
+    const std::string text = progress_text(state, 37748736, 83886080, 11010048);
+    EXPECT_EQ(text, c.text) << c.columns;
+    if (c.columns > 0) {
+      EXPECT_LE(text.size() + 3, static_cast<std::size_t>(c.columns));
+    }
+  }
+}
+
+TEST(ShortenInMiddle, KeepsWholeCharacters) {
+  EXPECT_EQ(shorten_in_middle("abcdefghij", 10), "abcdefghij");
+  EXPECT_EQ(shorten_in_middle("abcdefghij", 9), "abc...hij");
+  EXPECT_EQ(shorten_in_middle("abcdefghij", 8), "ab...hij");
+  EXPECT_EQ(shorten_in_middle("abcdefghij", 2), "..");
+  // "Data/\u00c9t\u00e9/x.avi": the cuts fall beside the two-byte letters, not inside them.
+  EXPECT_EQ(shorten_in_middle("Data/\xc3\x89t\xc3\xa9/x.avi", 15), "Data/.../x.avi");
+  EXPECT_EQ(shorten_in_middle("\xc3\x89\xc3\x89\xc3\x89\xc3\x89\xc3\x89", 8),
+            "\xc3\x89...\xc3\x89");
+}
+
 }  // namespace
 }  // namespace zenthra

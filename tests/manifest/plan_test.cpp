@@ -248,6 +248,32 @@ TEST(WantsAlternate, Table) {
   EXPECT_FALSE(wants_alternate({"zhcn", "ZHTW", "zhCN "}));
 }
 
+TEST(UnknownLocaleError, Table) {
+  // The list declares enUS and deDE; enGB is named by a file only, and stays accepted.
+  Manifest m = manifest_of(kMixed);
+  m.locales = {"enUS", "deDE"};
+  const std::string offered = "offered: enUS, deDE, enGB";
+  struct Case {
+    Names requested;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{"enUS"}, ""},
+      {{"enGB", "deDE"}, ""},
+      {{"enus"}, "unknown locale 'enus' for 5.4.8; did you mean enUS? " + offered},
+      {{"enUS", "ENGB"}, "unknown locale 'ENGB' for 5.4.8; did you mean enGB? " + offered},
+      {{"xxXX", "enus"}, "unknown locale 'xxXX' for 5.4.8; " + offered},
+      {{"enUS "}, "unknown locale 'enUS ' for 5.4.8; " + offered},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(unknown_locale_error(m, c.requested, "5.4.8"), c.error)
+        << ::testing::PrintToString(c.requested);
+  }
+  EXPECT_EQ(unknown_locale_error(manifest_of({}), {"enUS"}, "4.3.4"),
+            "unknown locale 'enUS' for 4.3.4; offered: none");
+}
+
 TEST(PathKey, Table) {
   struct Case {
     std::string path;

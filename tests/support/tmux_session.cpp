@@ -37,16 +37,16 @@ std::string run(const std::string& command) {
 
 }  // namespace
 
-TmuxSession::TmuxSession(const std::string& command) {
+TmuxSession::TmuxSession(const std::string& command, int columns) {
   static std::atomic<int> counter{0};
   name_ = "zenthra-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
   // remain-on-exit keeps the pane, so its last screen and exit status stay readable.
   // The shell writes the exit status to a file once the program ends.
   const std::string wrapped = command + "; echo $? > " + quote(dir_.file("status")) + ".tmp; mv " +
                               quote(dir_.file("status")) + ".tmp " + quote(dir_.file("status"));
-  run("tmux new-session -d -s " + name_ + " -x 120 -y 50 " + quote(wrapped) +
-      " && tmux set-option -t " + name_ + " remain-on-exit on && tmux set-option -t " + name_ +
-      " history-limit 10000");
+  run("tmux new-session -d -s " + name_ + " -x " + std::to_string(columns) + " -y 50 " +
+      quote(wrapped) + " && tmux set-option -t " + name_ +
+      " remain-on-exit on && tmux set-option -t " + name_ + " history-limit 10000");
 }
 
 TmuxSession::~TmuxSession() {
@@ -58,8 +58,13 @@ void TmuxSession::type_line(const std::string& text) {
   run("tmux send-keys -t " + name_ + " Enter");
 }
 
-std::string TmuxSession::screen() const {
-  return run("tmux capture-pane -p -J -S - -t " + name_);
+void TmuxSession::press(const std::string& key) {
+  run("tmux send-keys -t " + name_ + " " + quote(key));
+}
+
+std::string TmuxSession::screen(bool joinWrapped) const {
+  return run(std::string("tmux capture-pane -p ") + (joinWrapped ? "-J " : "") + "-S - -t " +
+             name_);
 }
 
 bool TmuxSession::wait_for(const std::string& text, std::chrono::milliseconds timeout) const {

@@ -11,16 +11,19 @@ namespace zenthra::testing {
 
 class TmuxSession {
  public:
-  // Starts command (a shell command line) in a new detached 120x50 session.
-  explicit TmuxSession(const std::string& command);
+  // Starts command (a shell command line) in a new detached session of columns x 50.
+  explicit TmuxSession(const std::string& command, int columns = 120);
   ~TmuxSession();
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
 
   // Types text literally, then Enter.
   void type_line(const std::string& text);
-  // The visible screen and the scroll-back.
-  std::string screen() const;
+  // Presses one key, by tmux's name for it ("C-c").
+  void press(const std::string& key);
+  // The visible screen and the scroll-back: lines that wrapped joined into one, or with
+  // joinWrapped false, row by row as the terminal shows them.
+  std::string screen(bool joinWrapped = true) const;
   // Waits until the screen shows text; false after the time-out.
   bool wait_for(const std::string& text,
                 std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
