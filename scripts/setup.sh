@@ -1,27 +1,40 @@
 #!/usr/bin/env bash
 # Installs what Zenthra needs to build, test and benchmark on Debian 12, and any further
 # Debian packages named as arguments (scripts/windows.sh names its cross tools); with
+# --run first, only what building and running the program needs (scripts/run.sh); with
 # --only first, just the packages named after it (tests/release/debian_root.sh names
 # debootstrap). Only packages that are missing are installed; run as root (or with sudo).
 set -euo pipefail
 
-if [ "${1:-}" = --only ]; then
-  shift
-  packages=("$@")
-else
-  packages=(
-    build-essential cmake ninja-build pkg-config
-    libcurl4-openssl-dev libzip-dev zlib1g-dev libbz2-dev
-    libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
-    clang libclang-rt-14-dev
-    curl nginx-light tmux git
-    # loop-mounted ext2/ext4 images for the failing-disk and thin-disk tests
-    e2fsprogs mount
-    # the real tools whose files the interop tests (tests/interop) read
-    smpq bsdiff bzip2 zip p7zip-full mktorrent transmission-cli
-    "$@"
-  )
-fi
+# Building and running the program: compiler, build tools, and the libraries it links.
+run_packages=(
+  build-essential cmake ninja-build pkg-config
+  libcurl4-openssl-dev libzip-dev zlib1g-dev libbz2-dev
+)
+
+case "${1:-}" in
+  --only)
+    shift
+    packages=("$@")
+    ;;
+  --run)
+    shift
+    packages=("${run_packages[@]}" "$@")
+    ;;
+  *)
+    packages=(
+      "${run_packages[@]}"
+      libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
+      clang libclang-rt-14-dev
+      curl nginx-light tmux git
+      # loop-mounted ext2/ext4 images for the failing-disk and thin-disk tests
+      e2fsprogs mount
+      # the real tools whose files the interop tests (tests/interop) read
+      smpq bsdiff bzip2 zip p7zip-full mktorrent transmission-cli
+      "$@"
+    )
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -4,9 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
-#include <thread>
 
+#include "support/console_checks.h"
 #include "support/fake_cdn.h"
 #include "support/process.h"
 #include "support/recipe_file.h"
@@ -46,59 +45,23 @@ class ConsoleSession : public ::testing::Test {
   TempDir work_;
 };
 
-// Rows of the terminal that still show a progress line (its percentage or its rate).
-int progress_rows(const std::string& screen) {
-  std::istringstream rows(screen);
-  int count = 0;
-  for (std::string row; std::getline(rows, row);) {
-    if (row.find("B/s") != std::string::npos || row.find("%  ") != std::string::npos) ++count;
-  }
-  return count;
-}
-
 // At 50 columns the cinematic's line (66 characters and more) would wrap, and each
 // redraw would leave a row behind; shortened in the middle, it stays on one row, which
 // is erased when the file is done.
 TEST_F(ConsoleSession, ProgressLineStaysInPlaceOnANarrowConsole) {
   cdn_.slow(kSlowPath, 40000);  // 100,000 bytes: some 15 redraws
   TmuxSession s(command("client 4.3.4 --yes " + out()), 50);
-  ASSERT_TRUE(s.wait_for("...avi  ")) << s.screen(false);
-  const std::string during = s.screen(false);
-  EXPECT_EQ(progress_rows(during), 1) << during;
-  ASSERT_EQ(s.wait_exit(), 0) << s.screen(false);
-  const std::string after = s.screen(false);
-  EXPECT_EQ(progress_rows(after), 0) << after;
-  EXPECT_NE(after.find("Done."), std::string::npos) << after;
+  expect_progress_in_place(s, "avi", std::chrono::seconds(60));
 }
 
 // Ctrl-C mid-file: the run keeps and records what arrived, lets go of the folder, says
 // how to go on and exits with 130; the same command then continues the file from there.
 TEST_F(ConsoleSession, CtrlCEndsTheRunAndTheSameCommandContinues) {
   cdn_.slow(kSlowPath, 20000);
-  const std::string part = out() + "/" + kSlowFile + ".part";
   TmuxSession s(command("client 4.3.4 --yes " + out()), 80);
-  std::error_code ec;
-  for (int i = 0; i < 600 && !(fs::file_size(part, ec) > 30000 && !ec); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ASSERT_GT(fs::file_size(part, ec), 30000u) << s.screen();
-  s.press("C-c");
-  ASSERT_EQ(s.wait_exit(std::chrono::seconds(10)), 130) << s.screen();
-  const std::string screen = s.screen();
-  EXPECT_NE(screen.find("\nInterrupted. What was downloaded is kept: run the same command "
-                        "again to continue.\n"),
-            std::string::npos)
-      << screen;
-  EXPECT_EQ(screen.find("ERROR"), std::string::npos) << screen;
-  EXPECT_FALSE(fs::exists(out() + "/.zth-lock"));
-  const std::uintmax_t kept = fs::file_size(part);
-  EXPECT_GT(kept, 30000u);
+  const std::uintmax_t kept = interrupt_mid_file(s, out(), kSlowFile, 30000, std::chrono::seconds(30));
+  ASSERT_GT(kept, 0u);
   EXPECT_LT(kept, synthetic_.dataFiles.at(kSlowFile).size());
-  // Every byte kept is recorded as on stable storage, so the next run trusts it all.
-  EXPECT_NE(slurp(out() + "/.zth-journal")
-                .find("part=" + std::to_string(kept) + " " + kSlowFile + ".part"),
-            std::string::npos)
-      << slurp(out() + "/.zth-journal");
 
   cdn_.clear_requests();
   const ProcessResult r = run_process(kProgram, {"client", "4.3.4", "--yes", out()},

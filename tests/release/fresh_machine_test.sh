@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The README's test command on a machine as fresh as a new one: a clone of HEAD in a
+# The README's two commands on a machine as fresh as a new one: a clone of HEAD in a
 # minimal Debian 12 (tests/release/debian_root.sh: debootstrap's minbase, this machine's
-# package sources, no build tools, no Windows toolchain), where `bash scripts/test.sh`
-# runs as root from a clean environment and must install all it needs and pass. Its
+# package sources, no build tools, no Windows toolchain). First `bash scripts/run.sh`
+# must install only what running needs and print one line before the program's own;
+# then `bash scripts/test.sh` runs as root from a clean environment and must install all
+# it needs and pass. Its
 # installing step, scripts/setup.sh, runs first on its own: on a machine that lacks
 # everything it must leave standard error empty (apt's and debconf's notes go to
 # standard output), so that a caller's refusal can be one line.
@@ -37,6 +39,30 @@ rm -rf --one-file-system "$machine"
 debian_root_make "$machine"
 git clone -q "$root" "$machine/root/zenthra"
 debian_root_mount "$machine"
+
+# The README's run command first, as a player would meet it: it installs only what
+# building and running need, keeps the build's output in its log, says so in one line,
+# and then the program speaks (here: an unknown version, exit 1).
+echo "== bash scripts/run.sh there"
+start=$SECONDS
+status=0
+in_debian_root "$machine" bash -c 'cd /root/zenthra && bash scripts/run.sh client 9.9.9 out' \
+  >"$work/run.out" 2>"$work/run.err" </dev/null || status=$?
+echo "   took $((SECONDS - start)) s, exit $status"
+expected_err="zenthra: setting up and building (its output is in /root/zenthra/build-release/build.log)"
+if [ "$status" -ne 1 ] || [ "$(cat "$work/run.err")" != "$expected_err" ] ||
+  [ "$(cat "$work/run.out")" != "ERROR: unknown version '9.9.9'" ]; then
+  echo "FAIL: run.sh on a fresh machine: exit $status; standard error, then output:"
+  sed 's/^/  | /' "$work/run.err" "$work/run.out"
+  exit 1
+fi
+for test_only in tmux nginx-light smpq libgtest-dev; do
+  if in_debian_root "$machine" dpkg-query -W -f='${Status}' "$test_only" 2>/dev/null |
+    grep -q 'install ok installed'; then
+    echo "FAIL: run.sh installed $test_only, which only the tests need"
+    exit 1
+  fi
+done
 
 echo "== bash scripts/setup.sh there (log: $work/setup.log)"
 start=$SECONDS

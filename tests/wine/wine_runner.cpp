@@ -58,4 +58,19 @@ ProcessResult run_under_wine(const std::string& program, const std::vector<std::
   return result;
 }
 
+std::string wine_command(const std::string& program, const std::vector<std::string>& args,
+                         std::vector<std::string> extraEnv) {
+  const auto quote = [](const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+  };
+  add_wine_environment(extraEnv);
+  std::string command = "env";
+  for (const std::string& entry : extraEnv) command += " " + quote(entry);
+  command += std::string(" ") + kWine + " " + quote(program);
+  for (const std::string& arg : args) command += " " + quote(arg);
+  return command;
+}
+
 }  // namespace zenthra::testing

@@ -38,4 +38,9 @@ std::unique_ptr<RunningProcess> start_under_wine(const std::string& program,
                                                  const std::vector<std::string>& args,
                                                  std::vector<std::string> extraEnv = {});
 
+// The shell command that runs a Windows program under Wine as run_under_wine does, for
+// a terminal session (support/tmux_session.h); extraEnv adds to its environment.
+std::string wine_command(const std::string& program, const std::vector<std::string>& args,
+                         std::vector<std::string> extraEnv = {});
+
 }  // namespace zenthra::testing
