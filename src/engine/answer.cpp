@@ -59,9 +59,23 @@ void parse_answer_head_line(std::string_view raw, AnswerHead& head) {
   const std::string_view name = trim_view(line.substr(0, colon));
   const std::string_view value = trim_view(line.substr(colon + 1));
   if (equals_ignoring_case(name, "content-length")) {
-    head.contentLength = decimal(value);
+    // A second, different length: one of them is not this body's (a proxy's and the
+    // origin's, say), and the first cannot be trusted over the second.
+    const std::int64_t length = decimal(value);
+    if (head.contentLength >= 0 || head.lengthConflict) {
+      head.lengthConflict |= length != head.contentLength;
+    } else {
+      head.contentLength = length;
+    }
   } else if (equals_ignoring_case(name, "content-range")) {
-    parse_content_range(value, head);
+    if (!head.contentRange.empty() || head.rangeConflict) {
+      if (value != head.contentRange) {
+        head.rangeConflict = true;
+        head.rangeParsed = false;
+      }
+    } else {
+      parse_content_range(value, head);
+    }
   } else if (equals_ignoring_case(name, "content-encoding")) {
     if (value.empty() || equals_ignoring_case(value, "identity")) return;
     if (!head.encoding.empty()) head.encoding += ", ";
@@ -72,11 +86,18 @@ void parse_answer_head_line(std::string_view raw, AnswerHead& head) {
 AnswerVerdict judge_answer(const AnswerHead& head, const AnswerWanted& wanted) {
   if (head.status < 200 || head.status > 299) return AnswerVerdict::NotTheBody;
   if (!head.encoding.empty()) return AnswerVerdict::Encoded;
+  if (head.lengthConflict) return AnswerVerdict::WrongLength;
   const bool sizeKnown = wanted.expectedSize >= 0;
   const bool bounded = !sizeKnown && wanted.maxSize >= 0;
   if (head.status == 206) {
     if (!head.rangeParsed) return AnswerVerdict::WrongRange;
     if (sizeKnown && head.rangeTotal >= 0 && head.rangeTotal != wanted.expectedSize) {
+      return AnswerVerdict::WrongRange;
+    }
+    // The range is the rest of this file, and the length is the range's: a total of "*"
+    // proves nothing, and a body of another length is another file or a cut one.
+    if (sizeKnown && head.rangeLast != wanted.expectedSize - 1) return AnswerVerdict::WrongRange;
+    if (head.contentLength >= 0 && head.contentLength != head.rangeLast - head.rangeFirst + 1) {
       return AnswerVerdict::WrongRange;
     }
     if (head.rangeFirst != wanted.offset) return AnswerVerdict::NotContinued;
@@ -91,7 +112,12 @@ AnswerVerdict judge_answer(const AnswerHead& head, const AnswerWanted& wanted) {
   return AnswerVerdict::Accept;
 }
 
+bool declares_length(const AnswerHead& head) {
+  return head.status == 206 ? head.rangeParsed : head.contentLength >= 0 && !head.lengthConflict;
+}
+
 std::string answer_text(const AnswerHead& head) {
+  if (head.lengthConflict) return "conflicting Content-Length headers";
   if (head.status == 206) {
     return head.contentRange.empty() ? "no Content-Range" : "Content-Range: " + head.contentRange;
   }

@@ -69,7 +69,11 @@ constexpr std::int64_t kDurableNs = 2'000'000'000;
 // sink fails: nothing more is written, and the bytes past `durable` are not trusted.
 bool settle(BodySink& sink) {
   if (sink.failed) return false;
-  if (sink.onDurableLength == nullptr || sink.written == sink.durable) return true;
+  // An answer that did not declare its length may be a login page or a cut body: none
+  // of its bytes is trusted before the transfer has ended at the known size.
+  if (sink.onDurableLength == nullptr || sink.written == sink.durable || !sink.lengthDeclared) {
+    return true;
+  }
   if (const std::error_code ec = flush_c_file(sink.file, sink.path)) {
     sink.failed = true;
     sink.flushError = ec;
@@ -108,12 +112,18 @@ bool write_pending(BodySink& sink) {
 }
 
 // The answer was accepted: the file is cut to the offset asked for (never longer than
-// what it holds), after the trust in its old bytes is withdrawn.
+// what it holds), after the trust in its old bytes is withdrawn. A withdrawal that cannot
+// be recorded leaves the file as it is and ends the transfer: a later run would trust
+// the old length over new bytes.
 bool begin_body(BodySink& sink) {
+  sink.lengthDeclared = declares_length(sink.head);
   const std::int64_t offset = sink.wanted.offset;
   if (sink.size <= offset) return true;
-  if (sink.onDurableLength != nullptr && sink.durable > offset) {
-    (*sink.onDurableLength)(offset);
+  if (sink.onDurableLength != nullptr && sink.durable > offset &&
+      !(*sink.onDurableLength)(offset)) {
+    sink.failed = true;
+    sink.withdrawalFailed = true;
+    return false;
   }
   sink.durable = std::min(sink.durable, offset);
   if (!resize_c_file(sink.file, offset)) {
@@ -148,6 +158,7 @@ struct TransferResult {
   bool refused = false;                               // that verdict ended the transfer
   AnswerHead head;                                    // of the last answer
   std::error_code flushError;                         // a flush that failed
+  bool withdrawalFailed = false;  // the trust in dest could not be withdrawn; nothing was cut
 };
 
 // One transfer of url into dest from offset (0: the whole file; dest then holds offset
@@ -230,6 +241,7 @@ TransferResult transfer(const std::string& url, const std::string& dest, std::in
   const std::int64_t keep = sink.flushError ? sink.durable : sink.written;
   out.written = file.close() && out.written;
   out.flushError = sink.flushError;
+  out.withdrawalFailed = sink.withdrawalFailed;
   if (!out.written) {
     std::error_code ec;
     const std::filesystem::path path = to_native_path(dest);
@@ -264,10 +276,17 @@ void print_line(const std::string& dest, const std::string& what) {
   std::fflush(stdout);
 }
 
+std::string withdrawal_error(const std::string& dest) {
+  return "cannot write resume journal (disk full?); " + dest + " was not cut";
+}
+
 // Removes a file whose bytes can never be part of the right one (or, failing that,
-// empties it), so that no later call resumes them.
+// empties it), so that no later call resumes them; not before the trust in them is
+// withdrawn.
 void discard(const std::string& dest, const DownloadRequest& request) {
-  if (request.onDurableLength) request.onDurableLength(0);
+  if (request.onDurableLength && !request.onDurableLength(0)) {
+    throw std::runtime_error(withdrawal_error(dest));
+  }
   remove_quiet(dest);
   if (exists(dest)) resize_file(dest, 0);
 }
@@ -330,6 +349,7 @@ void download_file(const std::string& url, const std::string& dest,
   if (t.flushError) {
     throw std::filesystem::filesystem_error("flush", to_native_path(dest), t.flushError);
   }
+  if (t.withdrawalFailed) throw std::runtime_error(withdrawal_error(dest));
   // Ctrl-C: what arrived is kept, and recorded, as after any transfer that ended early.
   if (t.result == CURLE_ABORTED_BY_CALLBACK && interrupt_requested()) throw RunInterrupted();
   // An answer refused from its head: nothing of it was written.

@@ -44,7 +44,11 @@
 //     ends early (a dropped connection, a stall, a failed write), and each time the
 //     callback is told the length that is now on stable storage, for a later call to
 //     trust (and nothing beyond it: after a power cut a file's size may run ahead of its
-//     bytes). Before dest is cut to 0 or removed, the callback is told 0. A flush that
+//     bytes); only for an answer whose head declared its body's length (answer.h:
+//     declares_length), since a body without one may be a login page cut short. Before
+//     dest is cut or removed, the callback is told the lower length; when it cannot
+//     record that withdrawal (it returns false) nothing is cut and the call throws
+//     "cannot write resume journal (disk full?); <dest> was not cut". A flush that
 //     fails ends the transfer, cuts dest back to the last length the callback was told
 //     (or the length dest had when the call began), and throws the file-system error
 //     "flush" with dest and the system's reason.
@@ -110,8 +114,9 @@ struct DownloadRequest {
   // Without a known size, the most bytes the file may hold (-1: no bound).
   std::int64_t maxSize = -1;
   // Told each length of dest that is on stable storage (see above); empty: dest is
-  // not flushed here.
-  std::function<void(std::int64_t length)> onDurableLength;
+  // not flushed here. Returns false when it could not record the length: a lower one
+  // (a withdrawal) must be recorded before dest is cut.
+  std::function<bool(std::int64_t length)> onDurableLength;
 };
 
 // The progress line of one download_file call (libcurl's progress callback data).
@@ -140,9 +145,11 @@ struct BodySink {
   AnswerWanted wanted;
   AnswerVerdict verdict = AnswerVerdict::NotTheBody;  // of that answer, or a refusal
   bool refused = false;                               // verdict ended the transfer
+  bool lengthDeclared = false;    // the accepted answer's head declared its body's length
+  bool withdrawalFailed = false;  // a lower length could not be recorded; nothing was cut
   // Durability: the callback, the length it was last told, when, and how far the
   // system has been asked to write back.
-  const std::function<void(std::int64_t)>* onDurableLength = nullptr;
+  const std::function<bool(std::int64_t)>* onDurableLength = nullptr;
   std::int64_t durable = 0;
   std::int64_t lastDurable = 0;
   std::int64_t writeBackFrom = 0;

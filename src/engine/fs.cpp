@@ -144,8 +144,13 @@ void remove_quiet(const std::string& path) {
   remove_native(path);
 }
 
-void discard_link(const std::string& path) {
-  if (is_link(path)) remove(path);
+void clear_for_writing(const std::string& path) {
+  if (is_link(path)) return remove(path);
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(to_native_path(path), ec);
+  if (!ec && fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status)) {
+    remove(path);
+  }
 }
 
 void remove_listed_files(const std::string& folder, const std::vector<std::string>& names) {

@@ -45,10 +45,12 @@ std::error_code create_directories_quiet(const std::string& path);
 void remove(const std::string& path);
 void remove_quiet(const std::string& path);
 
-// Removes a link at path itself (not what it points to; a symbolic link, on Windows also
-// a junction: platform/file_link.h), so that nothing is written through it; anything
-// else at path stays. Throws like remove.
-void discard_link(const std::string& path);
+// Clears the name for a file the program is about to write there: removes a link at
+// path itself (not what it points to; a symbolic link, on Windows also a junction:
+// platform/file_link.h), so that nothing is written through it, and a pipe, socket or
+// device, which no download may be written into (or wait on); a plain file and a folder
+// stay. Throws like remove.
+void clear_for_writing(const std::string& path);
 
 // Quietly removes folder + "/" + name for each name, in order.
 void remove_listed_files(const std::string& folder, const std::vector<std::string>& names);

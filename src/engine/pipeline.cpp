@@ -87,18 +87,19 @@ class Pipeline {
   }
 
   // Downloads url into outDir + "/" + name. Here, as for every download destination, a
-  // symbolic link at the name is removed first, so that nothing is written or appended
-  // through it. A resumed download trusts only the bytes the journal recorded as being on
-  // stable storage, and records more as they reach it; without an active journal nothing
-  // can be trusted, and the file starts from its first byte.
+  // link, pipe or device at the name is removed first, so that nothing is written or
+  // appended through it and nothing waits on it (a file with another name is given one
+  // of its own when it is opened: platform/c_file.h). A resumed download trusts only the bytes the
+  // journal recorded as being on stable storage, and records more as they reach it; without an
+  // active journal nothing can be trusted, and the file starts from its first byte.
   void fetch(const std::string& url, const std::string& name, DownloadRequest request) {
     const std::string file = outDir_ + "/" + name;
-    discard_link(file);
+    clear_for_writing(file);
     request.resume = request.resume && journalActive_;
     if (request.resume) {
       trust_only_recorded(name);
       request.onDurableLength = [this, name](std::int64_t length) {
-        journal_record_partial(*context_.journal, name, length);
+        return journal_record_partial(*context_.journal, name, length);
       };
     }
     download_file(url, file, request);
@@ -115,7 +116,10 @@ class Pipeline {
     std::error_code ec;
     const std::int64_t size = file_size_quiet(file, ec);
     if (ec || size < trusted) {
-      if (journalActive_) journal_record_partial(*context_.journal, name, 0);
+      // Withdrawn before the file is touched, or not touched at all.
+      if (journalActive_ && !journal_record_partial(*context_.journal, name, 0)) {
+        throw std::runtime_error("cannot write resume journal " + context_.journal->path);
+      }
       trusted = 0;
     }
     if (ec || size == trusted) return;

@@ -3,9 +3,14 @@
 //
 // open_c_file is fopen with the path converted to the platform's form (_wfopen on
 // Windows); it returns null when the file cannot be opened. A mode that writes ("w",
-// "a", "+") refuses a link at the file's own name (platform/file_link.h) instead of
-// writing through it, on every system; "w" cuts the file only once it is known to be
-// no link. c_file_size is the size that the C runtime's file status query reports, or
+// "a", "+") opens only a plain file of the program's own, on every system: it refuses
+// a link at the file's own name (platform/file_link.h) instead of writing through it,
+// and a pipe, device or folder (without waiting: a pipe with no reader cannot hold the
+// run); a file that has other names too (a hard link, say from a backup made with
+// `cp -al`) is never written through: the name first gets a file of its own holding the
+// same bytes ("w": none), flushed and renamed over it (through the name + ".zth-unlink"),
+// so that the other names keep the old file as it was. "w" cuts the file only once all
+// that is known. c_file_size is the size that the C runtime's file status query reports, or
 // -1 when the query fails. resize_c_file cuts (or extends with zeros) an open file to
 // size bytes, after writing out the stream's buffer; false when the system refuses.
 //

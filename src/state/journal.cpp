@@ -52,10 +52,15 @@ bool read_partial(std::string_view value, ResumeJournal& journal) {
 
 // Appends one line to the journal file, flushed to stable storage unless durable is
 // false; false when any of that fails. Never through a link at the journal's name (open_c_file).
+// A file that does not end in a line feed ends in a line torn by a power cut or a full
+// disk: the new line starts on a line of its own, so that it is never glued to the torn
+// one and lost with it.
 bool append_line(const std::string& path, const std::string& line, bool durable = true) {
-  std::FILE* file = open_c_file(path, "ab");
+  std::FILE* file = open_c_file(path, "a+b");
   if (file == nullptr) return false;
-  const std::string text = line + "\n";
+  std::string text = line + "\n";
+  if (std::fseek(file, -1, SEEK_END) == 0 && std::fgetc(file) != '\n') text.insert(0, "\n");
+  std::fseek(file, 0, SEEK_END);  // a write after a read must follow a seek
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() &&
                        (!durable || !flush_c_file(file, path));
   return std::fclose(file) == 0 && written;
@@ -150,11 +155,16 @@ std::int64_t journal_partial_length(const ResumeJournal& journal, const std::str
   return it == journal.partial.end() ? 0 : it->second;
 }
 
-void journal_record_partial(ResumeJournal& journal, const std::string& name, std::int64_t length) {
-  if (!journal.valid || name.empty() || journal_partial_length(journal, name) == length) return;
+bool journal_record_partial(ResumeJournal& journal, const std::string& name, std::int64_t length) {
+  if (!journal.valid || name.empty() || journal_partial_length(journal, name) == length) {
+    return true;
+  }
+  if (!append_line(journal.path, std::string(kHeaderPrefix) + std::string(kPartialKey) + "=" +
+                                     std::to_string(length) + " " + name)) {
+    return false;
+  }
   journal.partial[name] = length;
-  append_line(journal.path, std::string(kHeaderPrefix) + std::string(kPartialKey) + "=" +
-                                std::to_string(length) + " " + name);
+  return true;
 }
 
 void journal_note_temporary(ResumeJournal& journal, const std::string& name) {

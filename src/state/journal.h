@@ -27,6 +27,8 @@
 // a plan of small files): a power cut may lose it, so the finishing run also looks for
 // the leftovers it can name itself (state/leftovers.h), and removes a "temp" name only
 // when that rule accepts it.
+// An append to a file whose last line was torn (no line feed at its end) starts with a
+// line feed, so that the torn line is skipped alone and never takes the new one with it.
 // Reading is lenient: one trailing CR per line is dropped, then any NUL bytes at its
 // start (a power cut during an append can leave the line's place filled with them, and
 // the next run's lines follow); empty lines are skipped; a line starting with exactly
@@ -36,12 +38,11 @@
 // and a non-empty name are ignored); every other line is a completed path. The journal
 // is valid when all four identity keys were seen.
 //
-// load_journal, journal_record, journal_record_partial, journal_note_temporary and
-// journal_file_exists never fail; write_journal_header throws "cannot write resume
-// journal " + path (also when it cannot be flushed); discard_stale_state and
-// finish_journal throw "cannot discard stale download state (N file(s), first: P);
-// remove it by hand or choose a different output directory" after attempting every
-// removal.
+// load_journal, journal_record, journal_note_temporary and journal_file_exists never fail
+// (journal_record_partial reports a failed write, below); write_journal_header throws "cannot write
+// resume journal " + path (also when it cannot be flushed); discard_stale_state and finish_journal
+// throw "cannot discard stale download state (N file(s), first: P); remove it by hand or choose a
+// different output directory" after attempting every removal.
 //
 // Source: journal.cpp. Test: tests/state/journal_test.cpp.
 #pragma once
@@ -109,9 +110,11 @@ std::int64_t journal_partial_length(const ResumeJournal& journal, const std::str
 // Records that the first length bytes of the partial download name are on stable storage
 // (0: that none may be trusted any more), appending its "part" line flushed to stable
 // storage; the length already recorded changes nothing. Does nothing for a journal that
-// is not valid (no header written or loaded). Write errors are ignored: a lost line
-// costs the bytes it would have let a later run keep.
-void journal_record_partial(ResumeJournal& journal, const std::string& name, std::int64_t length);
+// is not valid (no header written or loaded). Returns false, recording nothing in memory
+// either, when the line cannot be written and flushed: for a longer length that costs
+// only the bytes it would have let a later run keep, but a shorter one (a withdrawal)
+// must be on stable storage before the file is cut, so its caller then cuts nothing.
+bool journal_record_partial(ResumeJournal& journal, const std::string& name, std::int64_t length);
 
 // Names a file below outDir (a path relative to it) that the run is about to create and
 // that is not part of the client: adds it to temporaries and appends its "temp" line

@@ -3,10 +3,12 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -483,6 +485,67 @@ TEST_F(Rebuild, WhatAPowerCutLeavesIsNeitherTrustedNorLeftBehind) {
 // The output folder's disk is full for a moment while a manifest file (checked by size
 // only) is being downloaded. That run fails; the next one resumes the partial file and
 // rebuilds the same tree as an undisturbed run.
+// What a user's machine does to a folder between two runs, after a run cut half-way
+// through a file: the rerun finishes the same tree, and nothing outside the folder (a
+// backup that shares its files' inodes) changes.
+TEST_F(Rebuild, WhatTheMachineDidBetweenTwoRunsIsNeverWrittenThrough) {
+  const std::string name = synthetic::kNeutral[1];
+  const std::string part = out() + "/" + name + ".part";
+  const std::string backup = work_.file("backup");
+  const struct {
+    const char* name;
+    std::function<void()> between;
+  } cases[] = {
+      {"a snapshot backup of hard links (cp -al)",
+       [&] { ASSERT_EQ(std::system(("cp -al '" + out() + "' '" + backup + "'").c_str()), 0); }},
+      {"a pipe at the partial file's name",
+       [&] {
+         fs::remove(part);
+         ASSERT_EQ(::mkfifo(part.c_str(), 0600), 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(out());
+    fs::remove_all(backup);
+    cdn_->drop_after(kTree434 + name, 30000, 1);
+    ProcessResult r = run({"client", "4.3.4", out(), "--yes"});
+    ASSERT_EQ(r.exitCode, 1) << r.output;
+    c.between();
+    const Tree backedUp = read_tree(backup);
+    r = run({"client", "4.3.4", out(), "--yes"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    using namespace synthetic;
+    expect_tree(out(),
+                client_tree(synthetic_->v434, "EU", neutral_with({kEnUS, kCineEnUS}), "enUS"));
+    EXPECT_TRUE(read_tree(backup) == backedUp);
+    if (!backedUp.empty()) {  // the backup holds the cut run's state, as it was
+      EXPECT_EQ(backedUp.count(".zth-journal"), 1u);
+      EXPECT_EQ(backedUp.at(name + ".part").size(), 30000u);
+    }
+  }
+}
+
+// An answer whose head does not prove it is the file (two Content-Length headers, a
+// login page's and the file's) is refused before its first byte; the healthy rerun
+// finishes the same tree.
+TEST_F(Rebuild, AnswerWithConflictingLengthsIsRefusedFromItsHead) {
+  const std::string name = synthetic::kNeutral[1];
+  const std::string size = std::to_string(synthetic_->dataFiles.at(name).size());
+  cdn_->answer_with(kTree434 + name, kLoginPage, "Content-Length: " + size + "\r\n");
+  ProcessResult r = run({"client", "4.3.4", out(), "--yes"});
+  ASSERT_EQ(r.exitCode, 1) << r.output;
+  EXPECT_EQ(error_line(r.output),
+            "ERROR: download failed: the server sent conflicting Content-Length headers for a "
+            "file of " +
+                size + " bytes");
+  EXPECT_FALSE(fs::exists(out() + "/" + name + ".part"));
+  r = run({"client", "4.3.4", out(), "--yes"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  using namespace synthetic;
+  expect_tree(out(), client_tree(synthetic_->v434, "EU", neutral_with({kEnUS, kCineEnUS}), "enUS"));
+}
+
 TEST_F(Rebuild, DiskFullForAMomentThenTheRerunBuildsTheSameTree) {
   SmallTmpfs disk(16 << 20);
   if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";

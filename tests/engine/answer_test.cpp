@@ -134,12 +134,73 @@ TEST(Answer, JudgedFromTheHeadAgainstWhatWasAsked) {
        V::Accept,
        "Content-Length: 70000"},
       {"no status", {"garbage"}, {0, 70000, -1}, V::NotTheBody, "Content-Length: -1"},
+      // Heads that do not prove the body is this file's rest.
+      {"two lengths: a login page's, then the file's",
+       {"HTTP/1.1 200 OK", "Content-Length: 62", "Content-Length: 70000"},
+       {0, 70000, -1},
+       V::WrongLength,
+       "conflicting Content-Length headers"},
+      {"the same length twice",
+       {"HTTP/1.1 200 OK", "Content-Length: 70000", "Content-Length: 70000"},
+       {0, 70000, -1},
+       V::Accept,
+       "Content-Length: 70000"},
+      {"a length that does not parse after one that does",
+       {"HTTP/1.1 200 OK", "Content-Length: 70000", "Content-Length: x"},
+       {0, 70000, -1},
+       V::WrongLength,
+       "conflicting Content-Length headers"},
+      {"a range of unknown total past the file's end",
+       {"HTTP/1.1 206 Partial Content", "Content-Range: bytes 30000-79999/*",
+        "Content-Length: 50000"},
+       {30000, 70000, -1},
+       V::WrongRange,
+       "Content-Range: bytes 30000-79999/*"},
+      {"a range that stops short of the file's end",
+       {"HTTP/1.1 206 Partial Content", "Content-Range: bytes 30000-39999/70000"},
+       {30000, 70000, -1},
+       V::WrongRange,
+       "Content-Range: bytes 30000-39999/70000"},
+      {"a length other than the range's",
+       {"HTTP/1.1 206 Partial Content", "Content-Range: bytes 30000-69999/70000",
+        "Content-Length: 62"},
+       {30000, 70000, -1},
+       V::WrongRange,
+       "Content-Range: bytes 30000-69999/70000"},
+      {"two different ranges",
+       {"HTTP/1.1 206 Partial Content", "Content-Range: bytes 30000-69999/70000",
+        "Content-Range: bytes 0-69999/70000"},
+       {30000, 70000, -1},
+       V::WrongRange,
+       "Content-Range: bytes 30000-69999/70000"},
+      {"two lengths, unknown size",
+       {"HTTP/1.1 200 OK", "Content-Length: 5", "Content-Length: 6"},
+       {0, -1, 100},
+       V::WrongLength,
+       "conflicting Content-Length headers"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const AnswerHead head = head_of(c.lines);
     EXPECT_EQ(judge_answer(head, c.wanted), c.verdict);
     EXPECT_EQ(answer_text(head), c.text);
+  }
+}
+
+// Only bytes of an answer that declares its body's length may be trusted as they arrive.
+TEST(Answer, DeclaresLength) {
+  const struct {
+    std::vector<std::string> lines;
+    bool declares;
+  } cases[] = {
+      {{"HTTP/1.1 200 OK", "Content-Length: 70000"}, true},
+      {{"HTTP/1.1 200 OK", "Transfer-Encoding: chunked", "Content-Type: text/html"}, false},
+      {{"HTTP/1.1 200 OK", "Content-Length: 62", "Content-Length: 70000"}, false},
+      {{"HTTP/1.1 206 Partial Content", "Content-Range: bytes 30000-69999/*"}, true},
+      {{"HTTP/1.1 206 Partial Content", "Content-Length: 40000"}, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(declares_length(head_of(c.lines)), c.declares) << ::testing::PrintToString(c.lines);
   }
 }
 

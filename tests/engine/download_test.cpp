@@ -430,6 +430,7 @@ TEST_F(DownloadTest, DurableLengthsFollowTheFlushesOfTheFile) {
   DownloadRequest r = request(kSize, true);
   r.onDurableLength = [&](std::int64_t n) {
     events.push_back("durable " + std::to_string(n) + " of " + size_now());
+    return true;
   };
 
   cdn_.drop_after("/big.bin", kDrop);
@@ -470,7 +471,10 @@ TEST_F(DownloadTest, FailedFlushCutsTheFileBackToItsTrustedLength) {
   ASSERT_FALSE(flush_file_at(part));  // what the call begins with is on the disk
   std::vector<std::int64_t> told;
   DownloadRequest r = request(40 << 20, true);
-  r.onDurableLength = [&](std::int64_t n) { told.push_back(n); };
+  r.onDurableLength = [&](std::int64_t n) {
+    told.push_back(n);
+    return true;
+  };
   const std::string error = error_of([&] { download_file(cdn_.url("/big.bin"), part, r); });
   EXPECT_TRUE(error.rfind("filesystem error: flush: ", 0) == 0) << error;
   EXPECT_NE(error.find(part), std::string::npos) << error;
@@ -483,6 +487,58 @@ TEST_F(DownloadTest, FailedFlushCutsTheFileBackToItsTrustedLength) {
   download_file(cdn_.url("/big.bin"), part, r);
   ASSERT_TRUE(disk.remount());
   EXPECT_TRUE(slurp(part) == big);
+}
+
+// A withdrawal that cannot be recorded (the journal's disk is full) cuts nothing: a later
+// run would otherwise trust the old length over new bytes.
+TEST_F(DownloadTest, UnrecordedWithdrawalCutsNothing) {
+  spit(dest(), body_.substr(0, 30000));
+  DownloadRequest r = request(static_cast<std::int64_t>(body_.size()), true);
+  std::vector<std::int64_t> told;
+  r.onDurableLength = [&](std::int64_t n) {
+    told.push_back(n);
+    return n >= 30000;  // only lengths that add to the trust get through
+  };
+  const struct {
+    const char* name;
+    std::function<void()> fault;
+  } cases[] = {
+      {"a server that starts the file again", [&] { cdn_.ignore_ranges("/f.bin"); }},
+      {"a body that runs past the file", [&] { cdn_.endless("/f.bin", 1 << 20); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    told.clear();
+    c.fault();
+    const std::string error = error_of([&] {
+      testing::StdoutCapture capture;
+      download_file(cdn_.url("/f.bin"), dest(), r);
+    });
+    EXPECT_EQ(error, "cannot write resume journal (disk full?); " + dest() + " was not cut");
+    EXPECT_EQ(told, std::vector<std::int64_t>{0});
+    const std::string kept = slurp(dest());
+    EXPECT_TRUE(kept.size() >= 30000 && kept.substr(0, 30000) == body_.substr(0, 30000));
+  }
+}
+
+// A body whose head declares no length (a captive portal's chunked page, say) is never
+// trusted while it arrives: a transfer cut short reports nothing, so that a later run
+// does not keep its bytes as the file's first ones.
+TEST_F(DownloadTest, BodyWithoutADeclaredLengthIsNotTrustedUntilItEnds) {
+  DownloadRequest r = request(static_cast<std::int64_t>(body_.size()), true);
+  r.lowSpeedTime = 1;
+  std::vector<std::int64_t> told;
+  r.onDurableLength = [&](std::int64_t n) {
+    told.push_back(n);
+    return true;
+  };
+  cdn_.no_content_length("/f.bin");
+  cdn_.stall("/f.bin", 6200);
+  EXPECT_EQ(
+      error_of([&] { download_file(cdn_.url("/f.bin"), dest(), r); }).rfind("download failed: ", 0),
+      0u);
+  EXPECT_EQ(std::filesystem::file_size(dest()), 6200u);
+  EXPECT_TRUE(told.empty()) << told.size();
 }
 
 TEST_F(DownloadTest, CannotOpenDestination) {

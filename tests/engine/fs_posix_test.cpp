@@ -1,11 +1,15 @@
 // File helpers where POSIX shows what matters: symbolic links at a file's place, a
 // small disk that fills, and a read-only volume.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
 #include "engine/fs.h"
+#include "platform/c_file.h"
 #include "support/error_of.h"
 #include "support/small_tmpfs.h"
 #include "support/temp_dir.h"
@@ -58,6 +62,22 @@ TEST(Fs, WriteReplacesLinksInsteadOfWritingThroughThem) {
 
 // A full volume: the write fails with its message, the file verified before stays whole,
 // and the temporary file is gone.
+// A pipe at a file's name is refused at once, in every mode that writes, with or
+// without a reader: a run never waits on it, and never writes into it.
+TEST(Fs, OpenForWritingRefusesAPipeWithoutWaiting) {
+  TempDir dir;
+  const std::string fifo = dir.file("a.MPQ.part");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const char* mode : {"ab", "a+b", "wb", "r+b"}) {
+    EXPECT_EQ(open_c_file(fifo, mode), nullptr) << mode;
+  }
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  for (const char* mode : {"ab", "wb"}) EXPECT_EQ(open_c_file(fifo, mode), nullptr) << mode;
+  ::close(reader);
+  EXPECT_EQ(open_c_file("/dev/null", "ab"), nullptr);
+}
+
 TEST(Fs, FailedWriteKeepsTheEarlierFile) {
   SmallTmpfs volume(256 << 10);
   if (!volume.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
@@ -73,7 +93,7 @@ TEST(Fs, FailedWriteKeepsTheEarlierFile) {
   EXPECT_FALSE(exists(file + ".part"));
 }
 
-TEST(Fs, DiscardLinkAndRegularFiles) {
+TEST(Fs, ClearForWritingAndRegularFiles) {
   TempDir dir, outside;
   spit(outside.path() / "victim", "outside");
   stdfs::create_symlink(outside.path() / "victim", dir.path() / "link");
@@ -84,8 +104,12 @@ TEST(Fs, DiscardLinkAndRegularFiles) {
   EXPECT_FALSE(is_regular_file(dir.file("folder")));
   EXPECT_FALSE(is_regular_file(dir.file("missing")));
 
-  for (const char* name : {"link", "plain", "folder", "missing"}) discard_link(dir.file(name));
+  ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+  for (const char* name : {"link", "plain", "folder", "missing", "pipe"}) {
+    clear_for_writing(dir.file(name));
+  }
   EXPECT_FALSE(stdfs::exists(stdfs::symlink_status(dir.path() / "link")));
+  EXPECT_FALSE(stdfs::exists(stdfs::symlink_status(dir.path() / "pipe")));
   EXPECT_EQ(slurp(outside.path() / "victim"), "outside");
   EXPECT_TRUE(stdfs::exists(dir.path() / "plain"));
   EXPECT_TRUE(stdfs::is_directory(dir.path() / "folder"));

@@ -70,5 +70,32 @@ TEST(CFile, ModesKeepTheirMeaning) {
   EXPECT_EQ(open_c_file(file, "q"), nullptr);
 }
 
+// A file with another name (a hard link, as a snapshot backup with `cp -al` makes them)
+// is never written through: the name gets a file of its own with the same bytes ("w":
+// none), and the other name keeps the old file as it was. A folder is refused.
+TEST(CFile, WritingNeverGoesThroughAnotherNameOfTheFile) {
+  for (const char* mode : {"ab", "a+b", "r+b", "wb"}) {
+    SCOPED_TRACE(mode);
+    TempDir dir;
+    spit(dir.path() / "f.part", "trusted");
+    std::error_code ec;
+    fs::create_hard_link(dir.path() / "f.part", dir.path() / "backup", ec);
+    if (ec) GTEST_SKIP() << "no hard links here: " << ec.message();
+    std::FILE* f = open_c_file(dir.file("f.part"), mode);
+    ASSERT_NE(f, nullptr);
+    std::fseek(f, 0, SEEK_END);
+    EXPECT_EQ(std::fwrite("+new", 1, 4, f), 4u);
+    EXPECT_EQ(std::fclose(f), 0);
+    EXPECT_EQ(slurp(dir.path() / "backup"), "trusted");
+    EXPECT_EQ(slurp(dir.path() / "f.part"), std::string(mode) == "wb" ? "+new" : "trusted+new");
+    EXPECT_EQ(fs::hard_link_count(dir.path() / "f.part"), 1u);
+    EXPECT_FALSE(fs::exists(dir.path() / "f.part.zth-unlink"));
+  }
+  TempDir dir;
+  fs::create_directory(dir.path() / "folder");
+  for (const char* mode : {"ab", "a+b", "wb"})
+    EXPECT_EQ(open_c_file(dir.file("folder"), mode), nullptr);
+}
+
 }  // namespace
 }  // namespace zenthra

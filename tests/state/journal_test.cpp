@@ -301,6 +301,27 @@ TEST(Journal, PartialLengthsRoundTripAndTheLastLineHolds) {
                                                                  {"late.part", 9}}));
 }
 
+// A line torn by a power cut or a full disk (no line feed at its end, perhaps NUL bytes
+// in its place) is skipped alone: the next line appended starts on a line of its own,
+// so a withdrawal written after the tear is read back, not glued to the torn line.
+TEST(Journal, LineAfterATornOneIsNeverGluedToIt) {
+  for (const std::string& torn : {std::string("#zth part=31"), std::string(9, '\0'),
+                                  std::string("#zth part=3145739 Data/a.MP")}) {
+    TempDir dir;
+    ResumeJournal j;
+    j.path = out_dir(dir) + "/.zth-journal";
+    j.identity = kIdentity;
+    write_journal_header(j);
+    ASSERT_TRUE(journal_record_partial(j, "Data/a.MPQ.part", 3145739));
+    spit(j.path, slurp(j.path) + torn);
+    ASSERT_TRUE(journal_record_partial(j, "Data/a.MPQ.part", 0));
+    journal_record(j, "Data/b.MPQ");
+    const ResumeJournal loaded = load_journal(out_dir(dir));
+    EXPECT_EQ(journal_partial_length(loaded, "Data/a.MPQ.part"), 0) << slurp(j.path);
+    EXPECT_EQ(loaded.completed, std::set<std::string>{"Data/b.MPQ"});
+  }
+}
+
 // Temporary names: written before the file exists (not flushed), loaded back among the
 // other lines in any order; a journal of an older program, without them, loads as
 // before. What may be removed is decided when removing, by the leftover rule.

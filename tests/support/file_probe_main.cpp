@@ -4,7 +4,7 @@
 //
 //   file_probe <operation> <path> [<operation> <path> ...]
 //
-// Operations, done in order: is_link, regular (is_regular_file), discard (discard_link),
+// Operations, done in order: is_link, regular (is_regular_file), discard (clear_for_writing),
 // remove, write (write_file with the text "produced"), open:<mode> (open_c_file, then
 // "written" into the file), flush (flush_file_at), lock (a FolderLock on the folder,
 // released at once), verify:<torrent> (verify_file_pieces of the file against the
@@ -38,7 +38,7 @@ std::string outcome(const std::string& operation, const std::string& path) {
   }
   try {
     if (operation == "discard") {
-      discard_link(path);
+      clear_for_writing(path);
     } else if (operation == "remove") {
       remove(path);
     } else if (operation == "write") {
