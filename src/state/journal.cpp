@@ -15,7 +15,9 @@
 #include "engine/fs.h"
 #include "engine/plan_fingerprint.h"
 #include "engine/text.h"
+#include "manifest/plan.h"
 #include "platform/c_file.h"
+#include "platform/file_link.h"
 #include "platform/file_sync.h"
 #include "platform/native_path.h"
 #include "state/leftovers.h"
@@ -195,12 +197,9 @@ void write_journal_header(ResumeJournal& journal) {
 
 std::vector<std::string> stale_state_paths(const Recipe& plan, const std::string& outDir) {
   std::vector<std::string> paths;
-  paths.reserve(plan.artifacts.size() * 2 + plan.mpqs.size() + plan.zips.size());
-  for (const Artifact& artifact : plan.artifacts) {
-    const std::string dest = outDir + "/" + artifact.path;
-    paths.push_back(dest + ".part");
-    paths.push_back(dest + ".part.fb");
-  }
+  paths.reserve(plan.artifacts.size() + plan.mpqs.size() + plan.zips.size());
+  for (const Artifact& artifact : plan.artifacts)
+    paths.push_back(outDir + "/" + artifact.path + ".part");
   for (const MpqSource& mpq : plan.mpqs) paths.push_back(outDir + "/" + url_file_name(mpq.url));
   for (const ZipSource& zip : plan.zips) paths.push_back(outDir + "/" + url_file_name(zip.url));
   return paths;
@@ -233,10 +232,14 @@ void remove_all_of(const std::vector<std::string>& paths,
   const auto note = [&](const std::string& path) {
     if (failed++ == 0) first = path;
   };
+  // Whatever is at the name goes (a link as the link itself), but a folder: it stays,
+  // even empty, and is reported, since nothing could be written at its name.
   for (const std::string& path : paths) {
-    try {
-      remove(path);
-    } catch (const std::exception&) {
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(to_native_path(path), ec);
+    if (std::filesystem::is_directory(status)) {
+      note(path);
+    } else if (!ec && remove_name(path)) {
       note(path);
     }
   }
@@ -257,7 +260,13 @@ void discard_stale_state(const std::string& outDir, const std::vector<std::strin
   // The names the old journal holds are read before it goes: whatever command made them.
   const ResumeJournal old = load_journal(outDir);
   std::vector<std::string> all = {journal_path(outDir)};
-  all.insert(all.end(), paths.begin(), paths.end());
+  // Never a file of the plan, however a manifest names it (a file "x.part" of its own).
+  const std::string prefix = outDir + "/";
+  for (const std::string& path : paths) {
+    const bool inPlan =
+        path.starts_with(prefix) && rule.planKeys.count(path_key(path.substr(prefix.size()))) != 0;
+    if (!inPlan) all.push_back(path);
+  }
   remove_all_of(all, leftover_paths(outDir, rule, {&old}));
 }
 

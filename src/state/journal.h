@@ -127,15 +127,15 @@ void journal_note_temporary(ResumeJournal& journal, const std::string& name);
 // not write completed, partial or temporaries.
 void write_journal_header(ResumeJournal& journal);
 
-// An earlier run's leftovers, in order: for each artifact outDir/path + ".part" and
-// + ".part.fb"; then outDir + "/" + url_file_name of each MPQ, then of each ZIP source.
+// An earlier run's leftovers, in order: for each artifact outDir/path + ".part"; then
+// outDir + "/" + url_file_name of each MPQ, then of each ZIP source.
 std::vector<std::string> stale_state_paths(const Recipe& plan, const std::string& outDir);
 
-// Removes outDir's journal, then each path, then the leftovers that rule names
-// (leftover_names) and the "temp" names of that journal (read before it goes, whichever
-// command wrote it) that the rule accepts; each leftover below outDir, never a folder, a
-// link as the link itself (state/leftovers.h). Missing counts as removed, and every
-// removal is attempted.
+// Removes outDir's journal, then each path that names no file of rule's plan, then the
+// leftovers that rule names (leftover_names) and the "temp" names of that journal (read
+// before it goes, whichever command wrote it) that the rule accepts; each as
+// remove_leftover does (state/leftovers.h): a file, a link as the link itself, never a
+// folder. Missing counts as removed, and every removal is attempted.
 void discard_stale_state(const std::string& outDir, const std::vector<std::string>& paths,
                          const LeftoverRule& rule = {});
 

@@ -55,8 +55,7 @@ bool is_leftover(std::string_view name, const LeftoverRule& rule) {
   if (n.size() <= kPartSuffix.size() || !n.ends_with(kPartSuffix)) return false;
   const std::string stem = n.substr(0, n.size() - kPartSuffix.size());
   if (stem.back() == '/') return false;
-  return rule.paths.count(stem) != 0 ||
-         (in_install_tree(stem) && stem.find('/') != std::string::npos);
+  return rule.paths.count(stem) != 0;
 }
 
 std::vector<std::string> leftover_names(const LeftoverRule& rule) {

@@ -15,9 +15,10 @@
 // is_leftover(name, rule) decides for a name relative to outDir, spelt with "/" or "\"
 // and possibly with "." or empty elements (compared after normalising them away): true
 // when it is an archive's name, or a path + ".part" where the path is one of the rule's
-// paths or lies below Data or Updates (where every file a manifest lists lies, so this
-// holds for the other version's files too); and it names no file of the plan (compared
-// as path_key does, since Windows sees one file in both spellings). A name with a ".."
+// paths; and it names no file of the plan (compared as path_key does, since Windows sees
+// one file in both spellings). Nothing else is the program's own: a link inside the
+// folder, kept on purpose (Data/shared to another drive), is only ever followed to the
+// program's own temporaries, never to a browser's "notes.txt.part" beside them. A name with a ".."
 // element, a root, a drive or a NUL byte is never a leftover. A journal's "temp" names
 // pass through this rule before anything is removed: a hand-edited or copied journal
 // cannot name a client file, a folder or anything outside.

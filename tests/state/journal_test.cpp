@@ -185,9 +185,8 @@ TEST(Journal, StaleStatePaths) {
                     make_repair_artifact("Utils\\x.dll", "B")};
   EXPECT_EQ(
       stale_state_paths(plan, "out"),
-      (std::vector<std::string>{"out/Wow.exe.part", "out/Wow.exe.part.fb", "out/Utils\\x.dll.part",
-                                "out/Utils\\x.dll.part.fb", "out/base-Win.MPQ", "out/noslash.MPQ",
-                                "out/WoWLive-64-Win-15595.zip"}));
+      (std::vector<std::string>{"out/Wow.exe.part", "out/Utils\\x.dll.part", "out/base-Win.MPQ",
+                                "out/noslash.MPQ", "out/WoWLive-64-Win-15595.zip"}));
   EXPECT_TRUE(stale_state_paths(Recipe{}, "out").empty());
 }
 
@@ -198,11 +197,21 @@ TEST(Journal, DiscardRemovesJournalAndLeftovers) {
   spit(dir.path() / "a.part", "partial");
   spit(dir.path() / "base-Win.MPQ", "archive");
   spit(dir.path() / "keep.MPQ", "finished file");
-  discard_stale_state(out, {out + "/a.part", out + "/missing.part.fb", out + "/base-Win.MPQ"});
+  // A plan whose manifest names a file "x.part" of its own: no leftover.
+  spit(dir.path() / "x.part", "a file of the plan");
+  Recipe plan;
+  Artifact own;
+  own.kind = SourceKind::Direct;
+  own.path = "x.part";
+  plan.artifacts = {own};
+  discard_stale_state(
+      out, {out + "/a.part", out + "/missing.part", out + "/base-Win.MPQ", out + "/x.part"},
+      make_leftover_rule({}, {}, plan));
   EXPECT_FALSE(journal_file_exists(out));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "a.part"));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "base-Win.MPQ"));
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "keep.MPQ"));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "x.part"));
   // Nothing there at all is success too.
   discard_stale_state(out, {out + "/a.part"});
 }
@@ -213,7 +222,7 @@ TEST(Journal, DiscardOfNothingBelowAFile) {
   TempDir dir;
   const std::string out = out_dir(dir);
   spit(dir.path() / "Data", "a file where a folder was");
-  discard_stale_state(out, {out + "/Data/x.MPQ.part", out + "/Data/x.MPQ.part.fb"});
+  discard_stale_state(out, {out + "/Data/x.MPQ.part", out + "/Data/y.MPQ.part"});
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "Data"));
 }
 
@@ -386,11 +395,11 @@ TEST(Journal, DiscardAndFinishRemoveLeftoversAndOnlyTheTempNamesTheRuleAccepts) 
              "\n#zth temp=Wow.exe\n");
   };
   const auto expect_left = [&] {
-    for (const char* gone : {"Data/deDE/locale-deDE.MPQ.part", "Data/other-version.MPQ.part",
-                             "base-Win.MPQ", "WoW.mfil.part"}) {
+    for (const char* gone : {"Data/deDE/locale-deDE.MPQ.part", "base-Win.MPQ", "WoW.mfil.part"}) {
       EXPECT_FALSE(std::filesystem::exists(dir.path() / gone)) << gone;
     }
-    for (const char* kept : {"Data/b.MPQ", "Wow.exe", "notes.txt"}) {
+    // A temp line names nothing outside the catalog: that may be anybody's file.
+    for (const char* kept : {"Data/b.MPQ", "Wow.exe", "notes.txt", "Data/other-version.MPQ.part"}) {
       EXPECT_TRUE(std::filesystem::exists(dir.path() / kept)) << kept;
     }
     EXPECT_EQ(slurp(outside.path() / "victim.part"), "not ours");

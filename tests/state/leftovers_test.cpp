@@ -41,8 +41,11 @@ TEST(Leftovers, OnlyTemporariesOfTheCatalogAndNeverAFileOfThePlan) {
       {"Utils/libcef.dll.part", true},
       {"WTF/RunOnce.wtf.part", true},
       {"Data/d.MPQ.part", true},
-      {"Updates/wow-update-99999.MPQ.part", true},  // the other version's manifest files
-      {"Data/enGB/other.MPQ.part", true},
+      // Not the catalog's: a browser's partial download below Data, or one reached
+      // through a link in there, is nobody's leftover.
+      {"Updates/wow-update-99999.MPQ.part", false},
+      {"Data/enGB/other.MPQ.part", false},
+      {"Data/shared/notes.txt.part", false},
       {"base-Win.MPQ", true},  // archives
       {"./WoWLive-64-Win-15595.zip", true},
       {"Data/b.MPQ", false},  // finished client files, in any spelling
@@ -59,7 +62,7 @@ TEST(Leftovers, OnlyTemporariesOfTheCatalogAndNeverAFileOfThePlan) {
       {"lnk/victim.bin.part", false},
       {"Data.part", false},
       {"Data/.part", false},
-      {"Data/b.MPQ.part.part", true},  // beside a file below Data
+      {"Data/b.MPQ.part.part", false},
       {".part", false},
       {"base-Win.MPQ.part", false},
       {"../up.part", false},  // outside the folder
