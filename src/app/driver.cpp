@@ -15,6 +15,7 @@
 #include "engine/fs.h"
 #include "engine/pipeline.h"
 #include "engine/plan_fingerprint.h"
+#include "engine/resume.h"
 #include "formats/md5.h"
 #include "frontend/wizard.h"
 #include "manifest/fetch.h"
@@ -228,12 +229,12 @@ std::int64_t remaining_download_bytes(const Recipe& plan, const ResumeJournal& j
     }
     const std::string dest = outDir + "/" + a.path;
     if (journal_download_complete(journal, a, dest)) continue;
+    // A partial download continues from what the journal trusts of it.
     std::error_code ec;
-    // A partial download continues from what the journal trusts of it; one longer than
-    // the file cannot.
-    const std::int64_t part = std::min(file_size_quiet(dest + ".part", ec),
-                                       journal_partial_length(journal, a.path + ".part"));
-    total += !ec && part <= a.size ? a.size - part : a.size;
+    const std::int64_t onDisk = file_size_quiet(dest + ".part", ec);
+    total += a.size - trusted_prefix(ec ? -1 : onDisk,
+                                     journal_partial_length(journal, a.path + ".part"), a.size)
+                          .length;
   }
   return total;
 }
@@ -296,9 +297,8 @@ int run_main(int argc, char** argv, const RecipeLookup& recipes) {
     return finish(run_with_options(recipes, options, interactive));
   } catch (const RunInterrupted&) {
     std::cout.flush();
-    std::printf(
-        "Interrupted. What was downloaded is kept: run the same command again to "
-        "continue.\n");
+    // One line that fits an 80-column console.
+    std::printf("Interrupted: what arrived is kept; run the same command again to continue.\n");
     return finish(kInterruptedExitCode);
   } catch (const RequestRefused& e) {
     report(e);

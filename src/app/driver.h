@@ -14,7 +14,7 @@
 // by itself). Exit codes: 0 done or wizard cancelled,
 // 1 any failure, 2 a rejected command line, a declined pre-flight, or a request that
 // cannot become a working client (RequestRefused, below), 130 a run that Ctrl-C ended
-// (platform/interrupt.h: "Interrupted. ..." instead of an error line). Only an
+// (platform/interrupt.h: "Interrupted: ..." instead of an error line). Only an
 // interactive (wizard) run waits for Enter before it returns.
 //
 // Refused before the pre-flight, with nothing downloaded but the manifest and nothing
@@ -82,8 +82,7 @@ std::int64_t total_download_bytes(const Recipe& plan);
 // What a resumed run still downloads, counted like total_download_bytes but only for the
 // artifacts the pipeline will fetch again: a direct download counts unless the journal
 // lists it and its file has the expected size, and then only the bytes beyond those of
-// its ".part" file that the journal trusts (all of them when that file is longer than the
-// artifact).
+// its ".part" file that the journal trusts (engine/resume.h, as the pipeline decides).
 std::int64_t remaining_download_bytes(const Recipe& plan, const ResumeJournal& journal,
                                       const std::string& outDir);
 

@@ -11,6 +11,7 @@
 #include "engine/download.h"
 #include "engine/fs.h"
 #include "engine/plan_fingerprint.h"
+#include "engine/resume.h"
 #include "engine/text.h"
 #include "formats/md5.h"
 #include "formats/mpq.h"
@@ -97,7 +98,7 @@ class Pipeline {
     clear_for_writing(file);
     request.resume = request.resume && journalActive_;
     if (request.resume) {
-      trust_only_recorded(name);
+      trust_only_recorded(name, request.expectedSize);
       request.onDurableLength = [this, name](std::int64_t length) {
         return journal_record_partial(*context_.journal, name, length);
       };
@@ -105,25 +106,22 @@ class Pipeline {
     download_file(url, file, request);
   }
 
-  // Cuts the partial download outDir/name back to the length the journal trusts: a power
-  // cut may have left it longer than the bytes that reached the disk. A file shorter than
-  // that length was cut by something else: none of it is trusted then, and the record is
-  // withdrawn before the file is emptied, so that no later run trusts new bytes for old.
-  // Without an active journal nothing is trusted.
-  void trust_only_recorded(const std::string& name) {
+  // Cuts the partial download outDir/name back to the length the journal trusts
+  // (engine/resume.h), withdrawing a record that can no longer hold before the file is
+  // touched; a withdrawal that cannot be written leaves the file as it is and ends the
+  // run. Without an active journal nothing is trusted.
+  void trust_only_recorded(const std::string& name, std::int64_t knownSize) {
     const std::string file = outDir_ + "/" + name;
-    std::int64_t trusted = journalActive_ ? journal_partial_length(*context_.journal, name) : 0;
     std::error_code ec;
     const std::int64_t size = file_size_quiet(file, ec);
-    if (ec || size < trusted) {
-      // Withdrawn before the file is touched, or not touched at all.
-      if (journalActive_ && !journal_record_partial(*context_.journal, name, 0)) {
-        throw std::runtime_error("cannot write resume journal " + context_.journal->path);
-      }
-      trusted = 0;
+    const std::int64_t recorded =
+        journalActive_ ? journal_partial_length(*context_.journal, name) : 0;
+    const TrustedPrefix trusted = trusted_prefix(ec ? -1 : size, recorded, knownSize);
+    if (trusted.withdraw && !journal_record_partial(*context_.journal, name, 0)) {
+      throw std::runtime_error("cannot write resume journal " + context_.journal->path);
     }
-    if (ec || size == trusted) return;
-    if (trusted == 0 || !resize_file(file, trusted)) remove_quiet(file);
+    if (ec || size == trusted.length) return;
+    if (trusted.length == 0 || !resize_file(file, trusted.length)) remove_quiet(file);
   }
 
   void fetch_zips() {
@@ -254,7 +252,7 @@ class Pipeline {
       } catch (...) {
         // A flush that failed: the system may have lost bytes that it will no longer
         // report. Only what the journal recorded is kept for the next run.
-        trust_only_recorded(a.path + ".part");
+        trust_only_recorded(a.path + ".part", a.size);
         throw;
       }
     }

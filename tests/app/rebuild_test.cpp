@@ -35,7 +35,6 @@ namespace {
 
 using namespace testing;
 namespace fs = std::filesystem;
-using Tree = std::map<std::string, std::string>;
 
 const std::string kProgram = std::string(ZENTHRA_BINARY_DIR) + "/zenthra_testbuild";
 const std::string kTree434 = "/wow-pod-retail/EU/15050.direct/";
@@ -43,18 +42,6 @@ const std::string kRunOnce =
     "SET realmlist \"127.0.0.1\"\nSET gxWindow \"1\"\nSET gxMaximize \"0\"\n"
     "SET gxResolution \"1920x1080\"\n";
 const std::string kRealmlist = "set realmlist \"127.0.0.1\"\n";
-
-// Every regular file below dir, by its path relative to dir with "/" separators.
-Tree read_tree(const fs::path& dir) {
-  Tree tree;
-  if (!fs::exists(dir)) return tree;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    if (entry.is_regular_file()) {
-      tree[fs::relative(entry.path(), dir).generic_string()] = slurp(entry.path());
-    }
-  }
-  return tree;
-}
 
 // Lists what differs, so that a failure names the files.
 void expect_tree(const fs::path& dir, const Tree& expected) {

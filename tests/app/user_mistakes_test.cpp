@@ -20,19 +20,8 @@ namespace {
 
 using namespace testing;
 namespace fs = std::filesystem;
-using Tree = std::map<std::string, std::string>;
 
 const std::string kProgram = std::string(ZENTHRA_BINARY_DIR) + "/zenthra_testbuild";
-
-Tree read_tree(const fs::path& dir) {
-  Tree tree;
-  if (!fs::exists(dir)) return tree;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    const std::string name = fs::relative(entry.path(), dir).generic_string();
-    tree[name] = entry.is_regular_file() ? slurp(entry.path()) : "<folder>";
-  }
-  return tree;
-}
 
 class UserMistakes : public ::testing::Test {
  protected:
@@ -113,13 +102,13 @@ TEST_F(UserMistakes, EachEndsWithOneLineBeforeAnythingIsWritten) {
       {{"client", "9.9.9", "--yes", fresh}, fresh, 1, "ERROR: unknown version '9.9.9'"},
   };
   for (const auto& c : cases) {
-    const Tree before = read_tree(c.folder);
+    const Tree before = read_tree(c.folder, true);
     cdn_.clear_requests();
     const ProcessResult r = run(c.args);
     const std::string what = ::testing::PrintToString(c.args);
     EXPECT_EQ(r.exitCode, c.exitCode) << what << "\n" << r.output;
     EXPECT_EQ(r.output, c.line + "\n") << what;
-    EXPECT_EQ(read_tree(c.folder), before) << what;
+    EXPECT_EQ(read_tree(c.folder, true), before) << what;
     // Nothing but the manifest was asked for.
     for (const CdnRequest& q : cdn_.requests()) {
       EXPECT_EQ(q.path.substr(q.path.size() - 5), ".mfil") << what << ": " << q.path;

@@ -13,7 +13,7 @@
 #
 # Run as root. Takes as long as a first setup and full build on two cores plus the suite
 # (half an hour or more), so CI does not run it. The work folder (default: a temporary one,
-# removed at the end) keeps the root and its build when given. Its log: <work>/test.log.
+# removed at the end) keeps the root and its build when given. Its logs: <work>/<step>.out and .err.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 . "$root/tests/release/debian_root.sh"
@@ -34,6 +34,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# there <name> <command>: runs command in the clone there, as root from a clean
+# environment, with its output in $work/<name>.out and .err; sets status, prints the time.
+there() {
+  local name=$1 start=$SECONDS
+  shift
+  status=0
+  in_debian_root "$machine" bash -c "cd /root/zenthra && $*" \
+    >"$work/$name.out" 2>"$work/$name.err" </dev/null || status=$?
+  echo "   took $((SECONDS - start)) s, exit $status"
+}
+
 echo "== a minimal Debian 12 in $machine"
 rm -rf --one-file-system "$machine"
 debian_root_make "$machine"
@@ -44,11 +55,7 @@ debian_root_mount "$machine"
 # building and running need, keeps the build's output in its log, says so in one line,
 # and then the program speaks (here: an unknown version, exit 1).
 echo "== bash scripts/run.sh there"
-start=$SECONDS
-status=0
-in_debian_root "$machine" bash -c 'cd /root/zenthra && bash scripts/run.sh client 9.9.9 out' \
-  >"$work/run.out" 2>"$work/run.err" </dev/null || status=$?
-echo "   took $((SECONDS - start)) s, exit $status"
+there run bash scripts/run.sh client 9.9.9 out
 expected_err="zenthra: setting up and building (its output is in /root/zenthra/build-release/build.log)"
 if [ "$status" -ne 1 ] || [ "$(cat "$work/run.err")" != "$expected_err" ] ||
   [ "$(cat "$work/run.out")" != "ERROR: unknown version '9.9.9'" ]; then
@@ -64,28 +71,20 @@ for test_only in tmux nginx-light smpq libgtest-dev; do
   fi
 done
 
-echo "== bash scripts/setup.sh there (log: $work/setup.log)"
-start=$SECONDS
-status=0
-in_debian_root "$machine" bash -c 'cd /root/zenthra && bash scripts/setup.sh' \
-  >"$work/setup.log" 2>"$work/setup.err" </dev/null || status=$?
-echo "   took $((SECONDS - start)) s, exit $status"
+echo "== bash scripts/setup.sh there (log: $work/setup.out)"
+there setup bash scripts/setup.sh
 if [ "$status" -ne 0 ] || [ -s "$work/setup.err" ]; then
   echo "FAIL: setup.sh on a fresh machine: exit $status, standard error:"
   sed 's/^/  | /' "$work/setup.err"
   exit 1
 fi
 
-echo "== bash scripts/test.sh there (log: $work/test.log)"
-start=$SECONDS
-status=0
-in_debian_root "$machine" bash -c 'cd /root/zenthra && bash scripts/test.sh' \
-  >"$work/test.log" 2>"$work/test.err" </dev/null || status=$?
-echo "   took $((SECONDS - start)) s, exit $status"
-grep -E '^[0-9]+% tests passed|^The following tests FAILED|^\s+[0-9]+ - ' "$work/test.log" || true
+echo "== bash scripts/test.sh there (log: $work/test.out)"
+there test bash scripts/test.sh
+grep -E '^[0-9]+% tests passed|^The following tests FAILED|^\s+[0-9]+ - ' "$work/test.out" || true
 if [ -s "$work/test.err" ]; then
   echo "its standard error (CMake's and the compiler's notes):"
   sed 's/^/  | /' "$work/test.err"
 fi
-[ "$status" -eq 0 ] || { tail -n 40 "$work/test.log"; exit 1; }
+[ "$status" -eq 0 ] || { tail -n 40 "$work/test.out"; exit 1; }
 echo "the test command passed on a fresh machine"

@@ -44,8 +44,9 @@ std::uintmax_t interrupt_mid_file(TmuxSession& session, const fs::path& outDir,
   session.press("C-c");
   EXPECT_EQ(session.wait_exit(std::chrono::seconds(15)), 130) << session.screen();
   const std::string screen = session.screen();
-  EXPECT_NE(screen.find("\nInterrupted. What was downloaded is kept: run the same command "
-                        "again to continue."),
+  // At the start of a row (a terminal may echo its "^C" after it).
+  EXPECT_NE(screen.find("\nInterrupted: what arrived is kept; run the same command again to "
+                        "continue."),
             std::string::npos)
       << screen;
   EXPECT_EQ(screen.find("ERROR"), std::string::npos) << screen;
@@ -55,8 +56,7 @@ std::uintmax_t interrupt_mid_file(TmuxSession& session, const fs::path& outDir,
   EXPECT_GT(kept, after);
   // Every byte kept is recorded as on stable storage, so that the next run trusts it all.
   const std::string journal = slurp(outDir / ".zth-journal");
-  EXPECT_NE(journal.find("part=" + std::to_string(kept) + " " + name + ".part"),
-            std::string::npos)
+  EXPECT_NE(journal.find("part=" + std::to_string(kept) + " " + name + ".part"), std::string::npos)
       << journal;
   return kept;
 }

@@ -48,4 +48,19 @@ void spit(const std::filesystem::path& file, const std::string& bytes) {
   if (!out) throw std::runtime_error("spit: cannot write " + file.string());
 }
 
+Tree read_tree(const std::filesystem::path& dir, bool folders) {
+  namespace fs = std::filesystem;
+  Tree tree;
+  if (!fs::exists(dir)) return tree;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    const std::string name = fs::relative(entry.path(), dir).generic_string();
+    if (entry.is_regular_file()) {
+      tree[name] = slurp(entry.path());
+    } else if (folders && entry.is_directory()) {
+      tree[name] = "<folder>";
+    }
+  }
+  return tree;
+}
+
 }  // namespace zenthra::testing

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace zenthra::testing {
@@ -25,5 +26,10 @@ class TempDir {
 // Whole-file helpers that do not go through the code under test.
 std::string slurp(const std::filesystem::path& file);
 void spit(const std::filesystem::path& file, const std::string& bytes);
+
+// Every regular file below dir (none when dir is missing), by its path relative to dir
+// with "/" separators; with folders, every folder too, as "<folder>".
+using Tree = std::map<std::string, std::string>;
+Tree read_tree(const std::filesystem::path& dir, bool folders = false);
 
 }  // namespace zenthra::testing

@@ -25,18 +25,6 @@ namespace {
 
 using namespace testing;
 namespace fs = std::filesystem;
-using Tree = std::map<std::string, std::string>;
-
-Tree read_tree(const fs::path& dir) {
-  Tree tree;
-  if (!fs::exists(dir)) return tree;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    if (entry.is_regular_file()) {
-      tree[fs::relative(entry.path(), dir).generic_string()] = slurp(entry.path());
-    }
-  }
-  return tree;
-}
 
 // Names what differs, so that a failure shows the files.
 void expect_same_tree(const Tree& actual, const Tree& expected) {
