@@ -1,140 +1,140 @@
-// libFuzzer target for load_journal: any bytes as the journal file of an output folder.
-// Loading must never fail, and what it gives must agree with a plain reading of the
-// lines (NUL bytes at a line's start dropped; header keys, last one wins; valid only with
-// all four keys; "part" lengths, last one wins; every other non-empty line an entry,
-// never one that starts with the header prefix). A valid
-// identity and some entries are then written and recorded into a second folder and
-// must load back the same.
+// libFuzzer target for the resume journal, as properties rather than a second reading
+// of its format:
+//   - any bytes as the journal file of an output folder load without failing, and a
+//     completed entry never holds a line feed;
+//   - records written through the journal's own calls (an identity, then entries, part
+//     lengths and temporary names taken from the input) load back as written;
+//   - the last of them torn at any point (a power cut), then one more record appended,
+//     loads back as all before it plus the new one: the torn record is skipped whole,
+//     never glued to the next;
+//   - the same records after any bytes of the input in front of them (a foreign file)
+//     never crash the reading either.
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
-#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "state/journal.h"
 
 namespace {
 
-// Two folders below the system's temporary folder, made once per process and removed
+// One folder below the system's temporary folder, made once per process and removed
 // when it ends.
-struct Folders {
-  Folders() {
+struct Folder {
+  Folder() {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "zth-journal-fuzz-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    root = pattern;
-    input = root + "/input";
-    again = root + "/again";
-    std::filesystem::create_directory(input);
-    std::filesystem::create_directory(again);
+    path = pattern;
   }
-  ~Folders() {
+  ~Folder() {
     std::error_code ec;
-    std::filesystem::remove_all(root, ec);
+    std::filesystem::remove_all(path, ec);
   }
-  std::string root, input, again;
+  std::string path;
 };
 
 void check(bool ok) {
   if (!ok) std::abort();
 }
 
-void write_whole(const std::string& file, const std::uint8_t* data, std::size_t size) {
+std::string read_whole(const std::string& file) {
+  std::string text;
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  check(f != nullptr);
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+  std::fclose(f);
+  return text;
+}
+
+void write_whole(const std::string& file, std::string_view bytes) {
   std::FILE* f = std::fopen(file.c_str(), "wb");
   check(f != nullptr);
-  check(size == 0 || std::fwrite(data, 1, size, f) == size);
+  check(bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size());
   check(std::fclose(f) == 0);
 }
 
-constexpr std::string_view kPrefix = "#zth ";
+// The input cut into printable words (no line feed, no CR, no NUL), one per byte 0x01.
+std::vector<std::string> words_of(std::string_view input) {
+  std::vector<std::string> words(1);
+  for (const char c : input) {
+    if (c == '\x01') {
+      words.emplace_back();
+    } else if (c != '\n' && c != '\r' && c != '\0') {
+      words.back() += c;
+    }
+  }
+  return words;
+}
+
+// What the journal's calls keep, for a name that can be recorded: not empty, no line
+// end, not starting with a space, "#zth " or the frame's mark.
+bool recordable(const std::string& name) {
+  return !name.empty() && name.front() != ' ' && name.front() != '~' && name.rfind("#zth ", 0) != 0;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const Folders folders;
-  write_whole(folders.input + "/.zth-journal", data, size);
-  const zenthra::ResumeJournal j = zenthra::load_journal(folders.input);
-  check(j.path == folders.input + "/.zth-journal");
+  static const Folder folder;
+  const std::string file = folder.path + "/.zth-journal";
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
 
-  // The lines read plainly.
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
-  std::map<std::string, std::string> keys;
-  std::map<std::string, std::int64_t> partial;
-  std::set<std::string> entries;
-  std::size_t begin = 0;
-  while (begin <= text.size()) {
-    std::size_t end = text.find('\n', begin);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(begin, end - begin);
-    begin = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    while (!line.empty() && line.front() == '\0') line.remove_prefix(1);
-    if (line.empty()) continue;
-    if (line.substr(0, kPrefix.size()) != kPrefix) {
-      entries.emplace(line);
-      continue;
-    }
-    const std::string_view rest = line.substr(kPrefix.size());
-    const std::size_t eq = rest.find('=');
-    if (eq == std::string_view::npos) continue;
-    const std::string key(rest.substr(0, eq));
-    const std::string_view value = rest.substr(eq + 1);
-    if (key == "region" || key == "manifest" || key == "recipe" || key == "torrent") {
-      keys[key] = std::string(value);
-    } else if (key == "part") {
-      // At most 18 digits (they always fit), one space, a name.
-      const std::size_t space = value.find(' ');
-      if (space == 0 || space == std::string_view::npos || space + 1 == value.size() ||
-          space > 18 ||
-          value.substr(0, space).find_first_not_of("0123456789") != std::string_view::npos) {
-        continue;
-      }
-      partial[std::string(value.substr(space + 1))] =
-          std::stoll(std::string(value.substr(0, space)));
-    }
-  }
-  check(j.valid == (keys.size() == 4));
-  check(j.identity.region == keys["region"]);
-  check(j.identity.manifest == keys["manifest"]);
-  check(j.identity.recipe == keys["recipe"]);
-  check(j.identity.torrent == keys["torrent"]);
-  check(j.completed == entries);
-  check(j.partial == partial);
-  for (const std::string& entry : j.completed) {
+  write_whole(file, input);
+  for (const std::string& entry : zenthra::load_journal(folder.path).completed) {
     check(!entry.empty() && entry.find('\n') == std::string::npos);
-    check(entry.substr(0, kPrefix.size()) != kPrefix);
   }
 
-  // Written and recorded, then loaded again. A value or entry that ends in CR does not
-  // survive (one CR is dropped from every line read), so those stay out.
-  const auto ends_in_cr = [](const std::string& s) { return !s.empty() && s.back() == '\r'; };
-  const zenthra::RunIdentity& id = j.identity;
-  if (!j.valid || ends_in_cr(id.region) || ends_in_cr(id.manifest) || ends_in_cr(id.recipe) ||
-      ends_in_cr(id.torrent)) {
-    return 0;
+  // Written through the journal's calls.
+  const std::vector<std::string> words = words_of(input);
+  zenthra::ResumeJournal j;
+  j.path = file;
+  j.identity = {words[0], words.size() > 1 ? words[1] : "", "R", ""};
+  zenthra::write_journal_header(j);
+  const std::size_t count = std::min<std::size_t>(words.size(), 8);
+  for (std::size_t i = 2; i < count; ++i) {
+    const std::string& word = words[i];
+    if (!recordable(word)) continue;
+    switch (static_cast<unsigned char>(word.front()) % 3) {
+      case 0:
+        zenthra::journal_record(j, word);
+        break;
+      case 1:
+        check(zenthra::journal_record_partial(j, word, static_cast<std::int64_t>(word.size())));
+        break;
+      default:
+        zenthra::journal_note_temporary(j, word);
+        break;
+    }
   }
-  zenthra::ResumeJournal fresh;
-  fresh.path = folders.again + "/.zth-journal";
-  fresh.identity = id;
-  zenthra::write_journal_header(fresh);
-  check(fresh.valid);
-  std::set<std::string> recorded;
-  for (const std::string& entry : j.completed) {
-    if (recorded.size() == 4) break;  // each record opens the file: a few are enough
-    if (ends_in_cr(entry)) continue;
-    zenthra::journal_record(fresh, entry);
-    recorded.insert(entry);
+  check(zenthra::load_journal(folder.path) == j);
+
+  // The last record torn where the input says, then one more appended.
+  const std::string written = read_whole(file);
+  const zenthra::ResumeJournal before = j;
+  zenthra::ResumeJournal torn = j;
+  zenthra::journal_record(torn, "Data/torn.MPQ");
+  const std::string withTorn = read_whole(file);
+  if (withTorn.size() > written.size()) {
+    const std::size_t cut =
+        written.size() + (size == 0 ? 0 : data[0]) % (withTorn.size() - written.size());
+    write_whole(file, std::string_view(withTorn).substr(0, cut));
+    // Whole but for its line feed, the record holds; any less, and it is skipped.
+    zenthra::ResumeJournal after = cut + 1 == withTorn.size() ? torn : before;
+    zenthra::journal_record(after, "Data/after.MPQ");
+    check(zenthra::load_journal(folder.path) == after);
   }
-  const zenthra::ResumeJournal back = zenthra::load_journal(folders.again);
-  check(back.valid);
-  check(back.identity == id);
-  check(back.completed == recorded);
-  check(back == fresh);
+
+  // Foreign bytes in front of the records.
+  write_whole(file, std::string(input) + written);
+  (void)zenthra::load_journal(folder.path);
   return 0;
 }

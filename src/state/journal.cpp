@@ -1,12 +1,16 @@
 #include "state/journal.h"
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string_view>
@@ -31,6 +35,37 @@ constexpr const char kJournalName[] = "/.zth-journal";
 
 std::string journal_path(const std::string& outDir) {
   return outDir + kJournalName;
+}
+
+// Every line this program writes is one framed record: kFrameMark, the CRC-32 of the
+// record's text in 8 upper-case hexadecimal digits, one space, the text. A record whose
+// frame does not check (torn by a power cut, damaged) is skipped as a whole.
+constexpr char kFrameMark = '~';
+constexpr std::size_t kFrameHead = 10;  // "~" + 8 digits + " "
+
+std::uint32_t text_crc(std::string_view text) {
+  return static_cast<std::uint32_t>(
+      ::crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
+}
+
+std::string frame(std::string_view text) {
+  char head[kFrameHead + 1];
+  std::snprintf(head, sizeof head, "%c%08X ", kFrameMark, static_cast<unsigned>(text_crc(text)));
+  return std::string(head, kFrameHead) + std::string(text);
+}
+
+// The text of a framed line whose frame checks; nothing for a torn or damaged one.
+std::optional<std::string_view> unframe(std::string_view line) {
+  if (line.size() < kFrameHead || line[0] != kFrameMark || line[kFrameHead - 1] != ' ') {
+    return std::nullopt;
+  }
+  std::uint32_t crc = 0;
+  const char* digits = line.data() + 1;
+  const auto [end, ec] = std::from_chars(digits, digits + 8, crc, 16);
+  if (ec != std::errc() || end != digits + 8) return std::nullopt;
+  const std::string_view text = line.substr(kFrameHead);
+  if (text_crc(text) != crc) return std::nullopt;
+  return text;
 }
 
 constexpr std::string_view kPartialKey = "part";
@@ -60,7 +95,7 @@ bool read_partial(std::string_view value, ResumeJournal& journal) {
 bool append_line(const std::string& path, const std::string& line, bool durable = true) {
   std::FILE* file = open_c_file(path, "a+b");
   if (file == nullptr) return false;
-  std::string text = line + "\n";
+  std::string text = frame(line) + "\n";
   if (std::fseek(file, -1, SEEK_END) == 0 && std::fgetc(file) != '\n') text.insert(0, "\n");
   std::fseek(file, 0, SEEK_END);  // a write after a read must follow a seek
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() &&
@@ -111,14 +146,28 @@ ResumeJournal load_journal(const std::string& outDir) {
   }
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   bool seen[4] = {false, false, false, false};
+  // A journal whose first record is framed holds nothing else; one of the program before
+  // the frames (unframed lines) resumes too, and takes framed lines appended to it.
+  bool framed = false;
+  bool first = true;
   for_each_line(text, [&](std::string_view line) {
     // What a power cut left of a line that was being appended: its place in NUL bytes.
     line.remove_prefix(std::min(line.find_first_not_of('\0'), line.size()));
     if (line.empty()) return;
-    if (line.substr(0, kHeaderPrefix.size()) == kHeaderPrefix) {
-      read_header(line.substr(kHeaderPrefix.size()), journal, seen);
-    } else {
-      journal.completed.emplace(line);
+    std::string_view record = line;
+    if (line.front() == kFrameMark) {
+      const std::optional<std::string_view> checked = unframe(line);
+      if (!checked) return;
+      record = *checked;
+      framed |= first;
+    } else if (framed) {
+      return;
+    }
+    first = false;
+    if (record.substr(0, kHeaderPrefix.size()) == kHeaderPrefix) {
+      read_header(record.substr(kHeaderPrefix.size()), journal, seen);
+    } else if (!record.empty()) {
+      journal.completed.emplace(record);
     }
   });
   journal.valid = seen[0] && seen[1] && seen[2] && seen[3];
@@ -181,10 +230,11 @@ void write_journal_header(ResumeJournal& journal) {
   std::ofstream out(to_native_path(journal.path), std::ios::binary | std::ios::trunc);
   if (!out) throw std::runtime_error("cannot write resume journal " + journal.path);
   const RunIdentity& id = journal.identity;
-  out << kHeaderPrefix << "region=" << id.region << '\n'
-      << kHeaderPrefix << "manifest=" << id.manifest << '\n'
-      << kHeaderPrefix << "recipe=" << id.recipe << '\n'
-      << kHeaderPrefix << "torrent=" << id.torrent << '\n';
+  const std::string prefix(kHeaderPrefix);
+  out << frame(prefix + "region=" + id.region) << '\n'
+      << frame(prefix + "manifest=" + id.manifest) << '\n'
+      << frame(prefix + "recipe=" + id.recipe) << '\n'
+      << frame(prefix + "torrent=" + id.torrent) << '\n';
   out.flush();
   // Closing explicitly too, so that a full disk is reported here rather than lost.
   if (out) out.close();

@@ -1,10 +1,15 @@
 // The resume journal: outDir + "/.zth-journal", which lets a later run with the same
 // identity continue where an interrupted one stopped.
 //
-// The file holds one line per event, in the order the events happened (written in
-// binary mode, lines end in LF). Every line type, in one table:
+// The file holds one record per event, in the order the events happened, each a line of
+// its own (written in binary mode, lines end in LF) framed so that a torn or damaged
+// record is recognised and skipped as a whole:
 //
-//   line                         meaning                                   flushed
+//   "~" + CRC-32 of the record in 8 upper-case hexadecimal digits + " " + record
+//
+// Every record type, in one table:
+//
+//   record                       meaning                                   flushed
 //   "#zth region=" region        identity of the run that wrote the file   with the header
 //   "#zth manifest=" manifest      (the four header lines, written first;
 //   "#zth recipe=" recipe          torrent may end right after the "=")
@@ -31,11 +36,15 @@
 // line feed, so that the torn line is skipped alone and never takes the new one with it.
 // Reading is lenient: one trailing CR per line is dropped, then any NUL bytes at its
 // start (a power cut during an append can leave the line's place filled with them, and
-// the next run's lines follow); empty lines are skipped; a line starting with exactly
-// "#zth " is a header line wherever it stands (key before its first "=", value after it,
+// the next run's lines follow); empty lines are skipped. A line that starts with "~" is
+// a framed record, read only when its frame checks. A journal whose first record is
+// framed holds nothing else (any other line in it is damage, skipped); one that starts
+// with an unframed line was written by the program before the frames, and its unframed
+// lines are read as records, as are the framed ones a resumed run appends to it. In a
+// record, "#zth " at its start makes it a header record wherever it stands (key before its first "=", value after it,
 // possibly empty or holding "="; a repeated key overwrites; unknown keys, lines without
 // "=" and "part" lines whose value is not a decimal count of at most 18 digits, one space
-// and a non-empty name are ignored); every other line is a completed path. The journal
+// and a non-empty name are ignored); every other record is a completed path. The journal
 // is valid when all four identity keys were seen.
 //
 // load_journal, journal_record, journal_note_temporary and journal_file_exists never fail

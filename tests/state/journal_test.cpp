@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -24,6 +26,16 @@ const RunIdentity kIdentity = {"EU", "wow-18414-E68C6C849BBD16D2A8A153AFC865062F
 
 std::string out_dir(const TempDir& dir) {
   return dir.path().string();
+}
+
+// A record as it stands in the file: "~", its CRC-32 in 8 hexadecimal digits, " ", the
+// record, a line feed.
+std::string framed(const std::string& record) {
+  char head[16];
+  std::snprintf(head, sizeof head, "~%08X ",
+                static_cast<unsigned>(::crc32(0, reinterpret_cast<const Bytef*>(record.data()),
+                                              static_cast<uInt>(record.size()))));
+  return head + record + "\n";
 }
 
 TEST(Journal, MissingFileIsInvalidAndEmpty) {
@@ -50,18 +62,22 @@ TEST(Journal, WriteRecordLoadRoundTrip) {
   write_journal_header(j);
   EXPECT_TRUE(j.valid);
   EXPECT_TRUE(journal_file_exists(out));
+  EXPECT_EQ(framed("#zth region=EU"), "~3F809161 #zth region=EU\n");
   EXPECT_EQ(slurp(j.path),
-            "#zth region=EU\n"
-            "#zth manifest=wow-18414-E68C6C849BBD16D2A8A153AFC865062F.mfil\n"
-            "#zth recipe=0123456789ABCDEF0123456789ABCDEF\n"
-            "#zth torrent=AAAABBBBCCCCDDDDEEEEFFFF00001111\n");
+            framed("#zth region=EU") +
+                framed("#zth manifest=wow-18414-E68C6C849BBD16D2A8A153AFC865062F.mfil") +
+                framed("#zth recipe=0123456789ABCDEF0123456789ABCDEF") +
+                framed("#zth torrent=AAAABBBBCCCCDDDDEEEEFFFF00001111"));
 
   journal_record(j, "Data/b.MPQ");
   journal_record(j, "Data/a.MPQ");
   journal_record(j, "Data/b.MPQ");  // twice: one line only
   EXPECT_TRUE(journal_contains(j, "Data/a.MPQ"));
   EXPECT_FALSE(journal_contains(j, "Data/c.MPQ"));
-  EXPECT_EQ(slurp(j.path).substr(slurp(j.path).find("Data/")), "Data/b.MPQ\nData/a.MPQ\n");
+  EXPECT_EQ(framed("Data/b.MPQ"), "~B168EB16 Data/b.MPQ\n");
+  const std::string text = slurp(j.path);
+  EXPECT_EQ(text.substr(text.size() - 2 * framed("Data/b.MPQ").size()),
+            framed("Data/b.MPQ") + framed("Data/a.MPQ"));
 
   const ResumeJournal loaded = load_journal(out);
   EXPECT_EQ(loaded, j);
@@ -79,12 +95,14 @@ TEST(Journal, EmptyTorrentLineEndsAfterTheEquals) {
   j.identity = kIdentity;
   write_journal_header(j);
   const std::string text = slurp(j.path);
-  EXPECT_EQ(text.substr(text.size() - 14), "#zth torrent=\n");
+  EXPECT_EQ(text.substr(text.size() - framed("#zth torrent=").size()), framed("#zth torrent="));
   const ResumeJournal loaded = load_journal(out_dir(dir));
   EXPECT_TRUE(loaded.valid);
   EXPECT_TRUE(journal_matches(loaded, kIdentity));
 }
 
+// The unframed lines of the program before the frames are read as records, and so are
+// framed lines that a resumed run appends to such a journal.
 TEST(Journal, LenientReadingMatchesTheCleanForm) {
   TempDir clean;
   TempDir messy;
@@ -100,6 +118,14 @@ TEST(Journal, LenientReadingMatchesTheCleanForm) {
   EXPECT_EQ(a.completed, b.completed);
   EXPECT_EQ(a.identity, b.identity);
   EXPECT_EQ(a.valid, b.valid);
+
+  ResumeJournal resumed = a;
+  journal_record(resumed, "Data/c");
+  ASSERT_TRUE(journal_record_partial(resumed, "Data/d.part", 5));
+  EXPECT_EQ(slurp(clean.path() / ".zth-journal"),
+            "#zth region=NA\n#zth manifest=m.mfil\n#zth recipe=R\n#zth torrent=\nData/a\nData/b\n" +
+                framed("Data/c") + framed("#zth part=5 Data/d.part"));
+  EXPECT_EQ(load_journal(out_dir(clean)), resumed);
 }
 
 TEST(Journal, HeaderLineDetails) {
@@ -291,15 +317,21 @@ TEST(Journal, PartialLengthsRoundTripAndTheLastLineHolds) {
   EXPECT_EQ(journal_partial_length(j, "Name with spaces.part"), 7);
   EXPECT_EQ(journal_partial_length(j, "other.part"), 0);
   const std::string written = slurp(j.path);
-  EXPECT_EQ(written.substr(written.find("#zth part=")),
-            "#zth part=67108864 Data/x.MPQ.part\nData/a.MPQ\n#zth part=5 base-Win.MPQ\n"
-            "#zth part=134217728 Data/x.MPQ.part\n#zth part=0 base-Win.MPQ\n"
-            "#zth part=7 Name with spaces.part\n");
+  EXPECT_EQ(written.substr(written.find(framed("#zth part=67108864 Data/x.MPQ.part"))),
+            framed("#zth part=67108864 Data/x.MPQ.part") + framed("Data/a.MPQ") +
+                framed("#zth part=5 base-Win.MPQ") + framed("#zth part=134217728 Data/x.MPQ.part") +
+                framed("#zth part=0 base-Win.MPQ") + framed("#zth part=7 Name with spaces.part"));
 
-  spit(j.path, written + std::string(37, '\0') + "#zth part=9 late.part\n" + std::string(5, '\0') +
-                   "Data/b.MPQ\n#zth part=x1 bad.part\n#zth part=3\n"
-                   "#zth part= lead.part\n#zth part=99999999999999999999 huge.part\n"
-                   "#zth temp=Data/y.part\r\n#zth part=11 crlf.part\r\n");
+  // What a power cut leaves (NUL bytes), a record whose frame does not check, a line
+  // without a frame (damage, in a framed journal), malformed records, a CR line end.
+  std::string crlf = framed("#zth part=11 crlf.part");
+  crlf.insert(crlf.size() - 1, "\r");
+  spit(j.path, written + std::string(37, '\0') + framed("#zth part=9 late.part") +
+                   std::string(5, '\0') + framed("Data/b.MPQ") + framed("#zth part=x1 bad.part") +
+                   framed("#zth part=3") + framed("#zth part= lead.part") +
+                   framed("#zth part=99999999999999999999 huge.part") +
+                   "~00000000 #zth part=13 damaged.part\n" + "#zth part=12 unframed.part\n" +
+                   "Data/unframed.MPQ\n" + framed("#zth temp=Data/y.part") + crlf);
   const ResumeJournal loaded = load_journal(out);
   EXPECT_TRUE(loaded.valid);
   EXPECT_EQ(loaded.completed, (std::set<std::string>{"Data/a.MPQ", "Data/b.MPQ"}));
@@ -310,12 +342,14 @@ TEST(Journal, PartialLengthsRoundTripAndTheLastLineHolds) {
                                                                  {"late.part", 9}}));
 }
 
-// A line torn by a power cut or a full disk (no line feed at its end, perhaps NUL bytes
-// in its place) is skipped alone: the next line appended starts on a line of its own,
-// so a withdrawal written after the tear is read back, not glued to the torn line.
+// A record torn by a power cut or a full disk (no line feed at its end, perhaps NUL
+// bytes in its place) is skipped whole, however much of it is left: its frame does not
+// check. The next record appended starts on a line of its own, so a withdrawal written
+// after the tear is read back, not glued to the torn line.
 TEST(Journal, LineAfterATornOneIsNeverGluedToIt) {
-  for (const std::string& torn : {std::string("#zth part=31"), std::string(9, '\0'),
-                                  std::string("#zth part=3145739 Data/a.MP")}) {
+  const std::string record = framed("#zth part=777 Data/c.MPQ.part");
+  for (const std::string& torn : {record.substr(0, 5), record.substr(0, 24),
+                                  record.substr(0, record.size() - 3), std::string(9, '\0')}) {
     TempDir dir;
     ResumeJournal j;
     j.path = out_dir(dir) + "/.zth-journal";
@@ -327,6 +361,7 @@ TEST(Journal, LineAfterATornOneIsNeverGluedToIt) {
     journal_record(j, "Data/b.MPQ");
     const ResumeJournal loaded = load_journal(out_dir(dir));
     EXPECT_EQ(journal_partial_length(loaded, "Data/a.MPQ.part"), 0) << slurp(j.path);
+    EXPECT_EQ(journal_partial_length(loaded, "Data/c.MPQ.part"), 0) << slurp(j.path);
     EXPECT_EQ(loaded.completed, std::set<std::string>{"Data/b.MPQ"});
   }
 }
