@@ -40,18 +40,19 @@
 // a framed record, read only when its frame checks. A journal whose first record is
 // framed holds nothing else (any other line in it is damage, skipped); one that starts
 // with an unframed line was written by the program before the frames, and its unframed
-// lines are read as records, as are the framed ones a resumed run appends to it. In a
-// record, "#zth " at its start makes it a header record wherever it stands (key before its first "=", value after it,
-// possibly empty or holding "="; a repeated key overwrites; unknown keys, lines without
-// "=" and "part" lines whose value is not a decimal count of at most 18 digits, one space
-// and a non-empty name are ignored); every other record is a completed path. The journal
-// is valid when all four identity keys were seen.
+// lines are read as records, as are the framed ones a resumed run appends to it. A
+// record that starts with "#zth " is a header record wherever it stands (key before its
+// first "=", value after it, possibly empty or holding "="; a repeated key overwrites;
+// unknown keys, records without "=" and "part" records whose value is not a decimal
+// count of at most 18 digits, one space and a non-empty name are ignored); every other
+// record is a completed path. The journal is valid when all four identity keys were seen.
 //
-// load_journal, journal_record, journal_note_temporary and journal_file_exists never fail
-// (journal_record_partial reports a failed write, below); write_journal_header throws "cannot write
-// resume journal " + path (also when it cannot be flushed); discard_stale_state and finish_journal
-// throw "cannot discard stale download state (N file(s), first: P); remove it by hand or choose a
-// different output directory" after attempting every removal.
+// load_journal, journal_record, journal_note_temporary and journal_file_exists never
+// fail (journal_record_partial reports a failed write, below); write_journal_header
+// throws "cannot write resume journal " + path (also when it cannot be flushed);
+// discard_stale_state and finish_journal throw "cannot discard stale download state (N
+// file(s), first: P); remove it by hand or choose a different output directory" after
+// attempting every removal.
 //
 // Source: journal.cpp. Test: tests/state/journal_test.cpp.
 #pragma once
