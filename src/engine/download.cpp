@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "engine/fs.h"
+#include "engine/resume.h"
 #include "engine/text.h"
 #include "platform/c_file.h"
 #include "platform/console.h"
@@ -314,36 +315,36 @@ std::string refusal_error(const TransferResult& t, const DownloadRequest& reques
 
 void download_file(const std::string& url, const std::string& dest,
                    const DownloadRequest& request) {
-  std::int64_t offset = 0;
-  if (request.resume) {
-    const std::int64_t existing = c_file_size(dest);
-    if (request.expectedSize >= 0 && existing > request.expectedSize) {
-      print_line(dest, "partial file is longer than expected; downloading again from the start");
-    } else if (existing > 0) {
-      offset = existing;
-    }
+  const TransferStart start =
+      transfer_start(request.resume, c_file_size(dest), request.expectedSize);
+  if (start.tooLong) {
+    print_line(dest, "partial file is longer than expected; downloading again from the start");
   }
   // The most bytes the file may ever hold: its known size, else the caller's bound.
   std::int64_t limit = request.maxSize;
   if (request.expectedSize >= 0 && (limit < 0 || request.expectedSize < limit)) {
     limit = request.expectedSize;
   }
+  const auto end_of = [&](const TransferResult& t, std::int64_t offset) {
+    return TransferEnd{.offset = offset,
+                       .expectedSize = request.expectedSize,
+                       .finished = t.result == CURLE_OK,
+                       .rangeError = t.result == CURLE_RANGE_ERROR,
+                       .status = t.status,
+                       .refused = t.refused,
+                       .verdict = t.verdict,
+                       .written = t.written,
+                       .size = c_file_size(dest)};
+  };
 
-  TransferResult t = transfer(url, dest, offset, limit, request);
-  // A server that does not continue the partial file: it answered the range with the
-  // whole file or another range (refused from its head), or with 416 although the file
-  // is shorter than its known size. Appending can never give the right file, so it
-  // starts over, once, from the first byte.
-  const bool notContinued =
-      offset > 0 &&
-      ((t.refused && t.verdict == AnswerVerdict::NotContinued) || t.result == CURLE_RANGE_ERROR ||
-       (t.result == CURLE_OK && t.status == 416 && request.expectedSize >= 0 &&
-        offset != request.expectedSize));
-  if (notContinued) {
+  TransferResult t = transfer(url, dest, start.offset, limit, request);
+  AfterTransfer next = after_transfer(end_of(t, start.offset));
+  if (next == AfterTransfer::StartOver) {
     print_line(dest,
                "the server did not continue the partial file; downloading again from the "
                "start");
     t = transfer(url, dest, 0, limit, request);
+    next = after_transfer(end_of(t, 0));
   }
 
   if (t.flushError) {
@@ -352,36 +353,28 @@ void download_file(const std::string& url, const std::string& dest,
   if (t.withdrawalFailed) throw std::runtime_error(withdrawal_error(dest));
   // Ctrl-C: what arrived is kept, and recorded, as after any transfer that ended early.
   if (t.result == CURLE_ABORTED_BY_CALLBACK && interrupt_requested()) throw RunInterrupted();
-  // An answer refused from its head: nothing of it was written.
-  if (t.refused && t.verdict != AnswerVerdict::TooLong) {
-    throw std::runtime_error(refusal_error(t, request, limit));
-  }
-  // Bytes that can never be a prefix of the file are not kept for a later call.
-  std::string why;
-  std::string error;
-  if (t.refused) {
-    why = "the server sent more than " + std::to_string(limit) + " bytes";
-    error = limit == request.expectedSize ? "size mismatch for " + dest
-                                          : refusal_error(t, request, limit);
-  } else if (t.result == CURLE_OK && t.written && request.expectedSize >= 0) {
-    const std::int64_t size = c_file_size(dest);
-    if (size != request.expectedSize) {
-      why = "the finished transfer left " + std::to_string(size) + " bytes, not " +
-            std::to_string(request.expectedSize);
-      error = "size mismatch for " + dest;
+  switch (next) {
+    case AfterTransfer::Done:
+    case AfterTransfer::StartOver:  // not after the second transfer, which asks from 0
+      return;
+    case AfterTransfer::Refuse:
+      throw std::runtime_error(refusal_error(t, request, limit));
+    case AfterTransfer::Discard: {
+      // Bytes that can never be a prefix of the file are not kept for a later call.
+      const std::string why =
+          t.refused ? "the server sent more than " + std::to_string(limit) + " bytes"
+                    : "the finished transfer left " + std::to_string(c_file_size(dest)) +
+                          " bytes, not " + std::to_string(request.expectedSize);
+      discard(dest, request);
+      if (request.resume) print_line(dest, "discarded the partial file (" + why + ")");
+      throw std::runtime_error(t.refused && limit != request.expectedSize
+                                   ? refusal_error(t, request, limit)
+                                   : "size mismatch for " + dest);
     }
-  }
-  if (!error.empty()) {
-    discard(dest, request);
-    if (request.resume) print_line(dest, "discarded the partial file (" + why + ")");
-    throw std::runtime_error(error);
-  }
-  if (t.result != CURLE_OK) {
-    throw std::runtime_error(std::string("download failed: ") + curl_easy_strerror(t.result));
-  }
-  if (!t.written) {
-    throw std::runtime_error(std::string("download failed: ") +
-                             curl_easy_strerror(CURLE_WRITE_ERROR));
+    case AfterTransfer::Keep:
+      throw std::runtime_error(
+          std::string("download failed: ") +
+          curl_easy_strerror(t.result != CURLE_OK ? t.result : CURLE_WRITE_ERROR));
   }
 }
 
