@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "catalog/cdn.h"
+#include "engine/folder_names.h"
 #include "engine/fs.h"
 #include "engine/pipeline.h"
 #include "engine/plan_fingerprint.h"
@@ -119,7 +120,7 @@ int run_with_options(const RecipeLookup& recipes, const RunOptions& options, boo
     discard_stale_state(options.outDir, stale_state_paths(plan, options.outDir),
                         prepared.leftovers);
     journal = ResumeJournal{};
-    journal.path = options.outDir + "/.zth-journal";
+    journal.path = journal_path(options.outDir);
     journal.identity = identity;
     journal.valid = false;
     write_journal_header(journal);
@@ -130,7 +131,7 @@ int run_with_options(const RecipeLookup& recipes, const RunOptions& options, boo
   if (options.mode == RunMode::client) {
     const std::string locale = options.locales.empty() ? "enUS" : options.locales.front();
     for (const std::string& file : wtf_file_paths(locale)) {
-      journal_note_temporary(journal, file + ".part");  // write_file's temporary names
+      journal_note_temporary(journal, part_name(file));  // write_file's temporary names
     }
     write_wtf_files(options.outDir, options.realmlist, locale, 1920, 1080);
   }
@@ -231,9 +232,9 @@ std::int64_t remaining_download_bytes(const Recipe& plan, const ResumeJournal& j
     if (journal_download_complete(journal, a, dest)) continue;
     // A partial download continues from what the journal trusts of it.
     std::error_code ec;
-    const std::int64_t onDisk = file_size_quiet(dest + ".part", ec);
+    const std::int64_t onDisk = file_size_quiet(part_name(dest), ec);
     total += a.size - trusted_prefix(ec ? -1 : onDisk,
-                                     journal_partial_length(journal, a.path + ".part"), a.size)
+                                     journal_partial_length(journal, part_name(a.path)), a.size)
                           .length;
   }
   return total;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "engine/folder_names.h"
 #include "engine/text.h"
 #include "platform/c_file.h"
 #include "platform/file_link.h"
@@ -23,10 +24,6 @@ constexpr std::size_t kLargeBuffer = std::size_t{8} << 20;
 // zero-filled (the vector's own resize) just before the bytes land in it, while it is
 // still in the processor's cache (256 KiB measured best on a 1 GiB file).
 constexpr std::size_t kReadStep = std::size_t{256} << 10;
-// write_file's temporary name: path + this. It is among the leftovers that a fresh run
-// discards (the same name as an interrupted download's), so nothing stays behind for
-// long even when the process is killed mid-write.
-constexpr const char kWriteSuffix[] = ".part";
 
 std::vector<std::uint8_t> read_file_bytes(const std::string& path) {
   const fs::path native = to_native_path(path);
@@ -67,7 +64,9 @@ void write_file(const std::string& path, std::span<const std::uint8_t> bytes) {
   // write leaves an earlier file whole, and a link at path is replaced, never followed.
   // Whatever an earlier run left under the temporary name goes first (a link too), and
   // exclusive creation never opens a name that exists.
-  const std::string temp = path + kWriteSuffix;
+  // The partial file's name (engine/folder_names.h): among the leftovers that a fresh run
+  // discards, so nothing stays behind for long even when the process is killed mid-write.
+  const std::string temp = part_name(path);
   remove_quiet(temp);
   std::FILE* file = open_c_file(temp, "wbx");
   if (file == nullptr) throw std::runtime_error("cannot write " + path);

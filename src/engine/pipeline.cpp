@@ -9,6 +9,7 @@
 
 #include "catalog/cdn.h"
 #include "engine/download.h"
+#include "engine/folder_names.h"
 #include "engine/fs.h"
 #include "engine/plan_fingerprint.h"
 #include "engine/resume.h"
@@ -157,15 +158,15 @@ class Pipeline {
     }
     // Every way of producing the file goes through this name: a partial download, or
     // write_file's temporary file.
-    note_temporary(a.path + ".part");
+    note_temporary(part_name(a.path));
 
     switch (a.kind) {
       case SourceKind::Repair:
         // Fetched again on every run, so a failed transfer keeps nothing: a body that
         // never ended must not hold the disk.
-        partPath = dest + ".part";
+        partPath = part_name(dest);
         try {
-          fetch(repair_url(plan_.repairBase, a.md5), a.path + ".part",
+          fetch(repair_url(plan_.repairBase, a.md5), part_name(a.path),
                 {.expectedSize = -1,
                  .resume = false,
                  .connectTimeout = kConnectTimeout,
@@ -208,9 +209,9 @@ class Pipeline {
         bytes = bytes_of(a.content);
         break;
       case SourceKind::Direct: {
-        partPath = dest + ".part";  // beside dest, whose folder exists already
+        partPath = part_name(dest);  // beside dest, whose folder exists already
         try {
-          fetch(a.url, a.path + ".part",
+          fetch(a.url, part_name(a.path),
                 {.expectedSize = a.size,
                  .resume = true,
                  .connectTimeout = kConnectTimeout,
@@ -252,7 +253,7 @@ class Pipeline {
       } catch (...) {
         // A flush that failed: the system may have lost bytes that it will no longer
         // report. Only what the journal recorded is kept for the next run.
-        trust_only_recorded(a.path + ".part", a.size);
+        trust_only_recorded(part_name(a.path), a.size);
         throw;
       }
     }

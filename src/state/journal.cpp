@@ -16,6 +16,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "engine/folder_names.h"
 #include "engine/fs.h"
 #include "engine/plan_fingerprint.h"
 #include "engine/text.h"
@@ -31,11 +32,6 @@ namespace zenthra {
 namespace {
 
 constexpr std::string_view kHeaderPrefix = "#zth ";
-constexpr const char kJournalName[] = "/.zth-journal";
-
-std::string journal_path(const std::string& outDir) {
-  return outDir + kJournalName;
-}
 
 // Every line this program writes is one framed record: kFrameMark, the CRC-32 of the
 // record's text in 8 upper-case hexadecimal digits, one space, the text. A record whose
@@ -249,7 +245,7 @@ std::vector<std::string> stale_state_paths(const Recipe& plan, const std::string
   std::vector<std::string> paths;
   paths.reserve(plan.artifacts.size() + plan.mpqs.size() + plan.zips.size());
   for (const Artifact& artifact : plan.artifacts)
-    paths.push_back(outDir + "/" + artifact.path + ".part");
+    paths.push_back(outDir + "/" + part_name(artifact.path));
   for (const MpqSource& mpq : plan.mpqs) paths.push_back(outDir + "/" + url_file_name(mpq.url));
   for (const ZipSource& zip : plan.zips) paths.push_back(outDir + "/" + url_file_name(zip.url));
   return paths;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "engine/folder_names.h"
 #include "manifest/plan.h"
 #include "platform/file_link.h"
 #include "platform/native_path.h"
@@ -11,8 +12,6 @@ namespace zenthra {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::string_view kPartSuffix = ".part";
 
 // name with "\\" as "/" and without "." or empty elements; "" for a name that could
 // reach outside the folder (a root, a drive, "..", a NUL byte) or names nothing.
@@ -52,16 +51,15 @@ bool is_leftover(std::string_view name, const LeftoverRule& rule) {
   const std::string n = normalise(name);
   if (n.empty() || rule.planKeys.count(path_key(n)) != 0) return false;
   if (rule.archives.count(n) != 0) return true;
-  if (n.size() <= kPartSuffix.size() || !n.ends_with(kPartSuffix)) return false;
-  const std::string stem = n.substr(0, n.size() - kPartSuffix.size());
-  if (stem.back() == '/') return false;
+  const std::string stem = part_stem(n);
+  if (stem.empty() || stem.back() == '/') return false;
   return rule.paths.count(stem) != 0;
 }
 
 std::vector<std::string> leftover_names(const LeftoverRule& rule) {
   std::set<std::string> names;
   for (const std::string& path : rule.paths) {
-    std::string name = path + std::string(kPartSuffix);
+    std::string name = part_name(path);
     if (is_leftover(name, rule)) names.insert(std::move(name));
   }
   for (const std::string& archive : rule.archives) {
