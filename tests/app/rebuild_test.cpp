@@ -21,6 +21,7 @@
 #include "engine/plan_fingerprint.h"
 #include "state/journal.h"
 #include "support/fake_cdn.h"
+#include "support/journal_record.h"
 #include "support/nginx_server.h"
 #include "support/process.h"
 #include "support/read_gate.h"
@@ -722,15 +723,25 @@ TEST_F(Rebuild, JournalLinesNotWrittenByTheProgramRemoveNoClientFileNorAnythingO
   ASSERT_EQ(run({"client", "4.3.4", out(), "--yes"}).exitCode, 1);
   ASSERT_TRUE(fs::exists(out() + "/Data/common.MPQ"));  // finished before the drop
   fs::create_directory_symlink(elsewhere.path(), out() + "/lnk");
-  spit(out() + "/.zth-journal",
-       slurp(out() + "/.zth-journal") +
-           "#zth temp=./Data/common.MPQ\n#zth temp=Data\\common.MPQ\n#zth temp=Data//common.MPQ\n"
-           "#zth temp=lnk/victim.bin\n#zth temp=Data\n#zth temp=.\n#zth temp=Wow.exe\n");
+  // A folder below Data kept on purpose as a link elsewhere, where a browser's partial
+  // download lies: no journal line reaches it.
+  const TempDir shared;
+  spit(shared.path() / "notes.txt.part", "a browser's");
+  fs::create_directory_symlink(shared.path(), out() + "/Data/shared");
+  std::string planted;
+  for (const char* name :
+       {"./Data/common.MPQ", "Data\\common.MPQ", "Data//common.MPQ", "lnk/victim.bin", "Data", ".",
+        "Wow.exe", "Data/shared/notes.txt.part"}) {
+    planted += journal_record_line(std::string("#zth temp=") + name);
+  }
+  spit(out() + "/.zth-journal", slurp(out() + "/.zth-journal") + planted);
 
   const ProcessResult r = run({"client", "4.3.4", out(), "--yes"});
   ASSERT_EQ(r.exitCode, 0) << r.output;
+  fs::remove(out() + "/Data/shared");
   expect_tree(out(), client_tree(synthetic_->v434, "EU", neutral_with({kEnUS, kCineEnUS}), "enUS"));
   EXPECT_EQ(slurp(elsewhere.path() / "victim.bin"), "not ours");
+  EXPECT_EQ(slurp(shared.path() / "notes.txt.part"), "a browser's");
   EXPECT_TRUE(fs::is_symlink(out() + "/lnk"));
 }
 

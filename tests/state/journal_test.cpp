@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "support/journal_record.h"
 #include "support/temp_dir.h"
 
 namespace zenthra {
@@ -28,14 +28,8 @@ std::string out_dir(const TempDir& dir) {
   return dir.path().string();
 }
 
-// A record as it stands in the file: "~", its CRC-32 in 8 hexadecimal digits, " ", the
-// record, a line feed.
 std::string framed(const std::string& record) {
-  char head[16];
-  std::snprintf(head, sizeof head, "~%08X ",
-                static_cast<unsigned>(::crc32(0, reinterpret_cast<const Bytef*>(record.data()),
-                                              static_cast<uInt>(record.size()))));
-  return head + record + "\n";
+  return testing::journal_record_line(record);
 }
 
 TEST(Journal, MissingFileIsInvalidAndEmpty) {

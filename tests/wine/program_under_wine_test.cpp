@@ -14,6 +14,7 @@
 #include "catalog/cdn.h"
 #include "state/journal.h"
 #include "support/fake_cdn.h"
+#include "support/journal_record.h"
 #include "support/mpq_writer.h"
 #include "support/recipe_file.h"
 #include "support/synthetic_cdn.h"
@@ -189,9 +190,11 @@ TEST_F(ProgramUnderWine, PartialFilesAreTrustedOnlyAsRecordedAndOnlyLeftoversGo)
   spit(out / (name + ".part"), slurp(out / (name + ".part")) + std::string(20000, '\0'));
   fs::create_directories(out / "Data" / "deDE");
   spit(out / (synthetic::kDeDE + ".part"), "another locale's partial file");
-  spit(out / ".zth-journal", slurp(out / ".zth-journal") + "#zth temp=./" + synthetic::kNeutral[0] +
-                                 "\n#zth temp=Data\\" + synthetic::kNeutral[0].substr(5) +
-                                 "\n#zth temp=Data\n#zth temp=.\n" + std::string(30, '\0'));
+  spit(out / ".zth-journal",
+       slurp(out / ".zth-journal") + journal_record_line("#zth temp=./" + synthetic::kNeutral[0]) +
+           journal_record_line("#zth temp=Data\\" + synthetic::kNeutral[0].substr(5)) +
+           journal_record_line("#zth temp=Data") + journal_record_line("#zth temp=.") +
+           std::string(30, '\0'));
 
   cdn_->clear_requests();
   r = data_run(wine_path(out));
