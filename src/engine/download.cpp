@@ -243,12 +243,7 @@ TransferResult transfer(const std::string& url, const std::string& dest, std::in
   out.written = file.close() && out.written;
   out.flushError = sink.flushError;
   out.withdrawalFailed = sink.withdrawalFailed;
-  if (!out.written) {
-    std::error_code ec;
-    const std::filesystem::path path = to_native_path(dest);
-    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(keep), ec);
-    if (ec) remove_quiet(dest);
-  }
+  if (!out.written && !resize_file(dest, keep)) remove_quiet(dest);
   // A refusal before the first byte leaves dest as it was; one this call created, empty,
   // goes again.
   if (sink.refused && before < 0 && c_file_size(dest) == 0) remove_quiet(dest);
