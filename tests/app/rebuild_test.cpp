@@ -21,6 +21,7 @@
 #include "engine/plan_fingerprint.h"
 #include "state/journal.h"
 #include "support/fake_cdn.h"
+#include "support/folder_faults.h"
 #include "support/journal_record.h"
 #include "support/nginx_server.h"
 #include "support/process.h"
@@ -478,28 +479,15 @@ TEST_F(Rebuild, WhatAPowerCutLeavesIsNeitherTrustedNorLeftBehind) {
 // backup that shares its files' inodes) changes.
 TEST_F(Rebuild, WhatTheMachineDidBetweenTwoRunsIsNeverWrittenThrough) {
   const std::string name = synthetic::kNeutral[1];
-  const std::string part = out() + "/" + name + ".part";
   const std::string backup = work_.file("backup");
-  const struct {
-    const char* name;
-    std::function<void()> between;
-  } cases[] = {
-      {"a snapshot backup of hard links (cp -al)",
-       [&] { ASSERT_EQ(std::system(("cp -al '" + out() + "' '" + backup + "'").c_str()), 0); }},
-      {"a pipe at the partial file's name",
-       [&] {
-         fs::remove(part);
-         ASSERT_EQ(::mkfifo(part.c_str(), 0600), 0);
-       }},
-  };
-  for (const auto& c : cases) {
+  for (const FolderFault& c : folder_faults_between_runs()) {
     SCOPED_TRACE(c.name);
     fs::remove_all(out());
     fs::remove_all(backup);
     cdn_->drop_after(kTree434 + name, 30000, 1);
     ProcessResult r = run({"client", "4.3.4", out(), "--yes"});
     ASSERT_EQ(r.exitCode, 1) << r.output;
-    c.between();
+    c.between(out(), backup, out() + "/" + name + ".part");
     const Tree backedUp = read_tree(backup);
     r = run({"client", "4.3.4", out(), "--yes"});
     ASSERT_EQ(r.exitCode, 0) << r.output;

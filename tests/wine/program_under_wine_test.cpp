@@ -14,6 +14,7 @@
 #include "catalog/cdn.h"
 #include "state/journal.h"
 #include "support/fake_cdn.h"
+#include "support/folder_faults.h"
 #include "support/journal_record.h"
 #include "support/mpq_writer.h"
 #include "support/recipe_file.h"
@@ -209,6 +210,33 @@ TEST_F(ProgramUnderWine, PartialFilesAreTrustedOnlyAsRecordedAndOnlyLeftoversGo)
 
 // A repair file whose body never ends, on a small drive D:: the run fails and removes what
 // it wrote, so that the next run has its room and finishes.
+// The cases of tests/support/folder_faults.h that Windows has too, done to the folder of
+// a data run cut half-way: the Windows build, too, finishes the same tree and writes
+// nothing through (a hard link is one file under two names there as well).
+TEST_F(ProgramUnderWine, WhatTheMachineDidBetweenTwoRunsIsNeverWrittenThrough) {
+  const std::string name = synthetic::kNeutral[1];
+  const fs::path out = work_.path() / "out";
+  const fs::path backup = work_.path() / "backup";
+  for (const FolderFault& c : folder_faults_between_runs()) {
+    if (!c.windowsToo) continue;
+    SCOPED_TRACE(c.name);
+    fs::remove_all(out);
+    fs::remove_all(backup);
+    cdn_->drop_after("/wow-pod-retail/EU/15890.direct/" + name, 30000, 1);
+    ProcessResult r = data_run(wine_path(out));
+    ASSERT_EQ(r.exitCode, 1) << r.output;
+    c.between(out, backup, out / (name + ".part"));
+    const Tree backedUp = read_tree(backup);
+    r = data_run(wine_path(out));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    expect_same_tree(read_tree(out), data_tree());
+    EXPECT_TRUE(read_tree(backup) == backedUp);
+    if (!backedUp.empty()) {
+      EXPECT_EQ(backedUp.at(name + ".part").size(), 30000u);
+    }
+  }
+}
+
 TEST_F(ProgramUnderWine, RepairBodyWithoutEndLeavesNothingBehind) {
   const fs::path small = work_.path() / "small";
   const SmallFileSystem fileSystem(small, "8m");
