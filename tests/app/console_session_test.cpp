@@ -59,7 +59,8 @@ TEST_F(ConsoleSession, ProgressLineStaysInPlaceOnANarrowConsole) {
 TEST_F(ConsoleSession, CtrlCEndsTheRunAndTheSameCommandContinues) {
   cdn_.slow(kSlowPath, 20000);
   TmuxSession s(command("client 4.3.4 --yes " + out()), 80);
-  const std::uintmax_t kept = interrupt_mid_file(s, out(), kSlowFile, 30000, std::chrono::seconds(30));
+  const std::uintmax_t kept =
+      interrupt_mid_file(s, out(), kSlowFile, 30000, std::chrono::seconds(30));
   ASSERT_GT(kept, 0u);
   EXPECT_LT(kept, synthetic_.dataFiles.at(kSlowFile).size());
 
