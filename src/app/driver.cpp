@@ -52,14 +52,20 @@ const Recipe& require_recipe(const RecipeLookup& recipes, const std::string& ver
   return *recipe;
 }
 
+// The recipes of every version the program knows.
+std::vector<const Recipe*> catalog_recipes(const RecipeLookup& recipes) {
+  std::vector<const Recipe*> all;
+  for (const WizardVersion& version : kWizardVersions) {
+    if (const Recipe* recipe = recipes(version.version)) all.push_back(recipe);
+  }
+  return all;
+}
+
 // Refuses an output folder that holds another version's client: the two would mix.
 void check_output_folder(const RecipeLookup& recipes, const RunOptions& options) {
   const Recipe& own = require_recipe(recipes, options.version);
-  std::vector<const Recipe*> others;
-  for (const WizardVersion& version : kWizardVersions) {
-    const Recipe* other = recipes(version.version);
-    if (other != nullptr && other != &own) others.push_back(other);
-  }
+  std::vector<const Recipe*> others = catalog_recipes(recipes);
+  std::erase(others, &own);
   const std::string found = other_client_version(options.outDir, own, others);
   if (found.empty()) return;
   throw RequestRefused("output folder " + options.outDir + " holds a WoW " + found +
@@ -169,13 +175,12 @@ PreparedRun prepare_run(const RecipeLookup& recipes, const RunOptions& options) 
   run.plan = merge_plan(recipe, selected, options.mode);
   apply_region(run.plan, recipe, options.region);
 
-  // What any run in this folder may have written, whatever its mode and locales; the
-  // other version's manifest is not known, but its files lie below Data and Updates.
+  // What any run in this folder may have written, whatever its mode and locales. The
+  // other version's manifest is not known: its partial files are nobody's leftovers here
+  // (a folder that holds that version's client is refused before the run).
   std::vector<std::string> paths;
   std::vector<std::string> archives;
-  for (const WizardVersion& version : kWizardVersions) {
-    const Recipe* other = recipes(version.version);
-    if (other == nullptr) continue;
+  for (const Recipe* other : catalog_recipes(recipes)) {
     for (const Artifact& artifact : other->artifacts) paths.push_back(artifact.path);
     for (const MpqSource& mpq : other->mpqs) archives.push_back(url_file_name(mpq.url));
     for (const ZipSource& zip : other->zips) archives.push_back(url_file_name(zip.url));

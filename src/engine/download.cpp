@@ -333,13 +333,15 @@ void download_file(const std::string& url, const std::string& dest,
   };
 
   TransferResult t = transfer(url, dest, start.offset, limit, request);
-  AfterTransfer next = after_transfer(end_of(t, start.offset));
+  TransferEnd end = end_of(t, start.offset);
+  AfterTransfer next = after_transfer(end);
   if (next == AfterTransfer::StartOver) {
     print_line(dest,
                "the server did not continue the partial file; downloading again from the "
                "start");
     t = transfer(url, dest, 0, limit, request);
-    next = after_transfer(end_of(t, 0));
+    end = end_of(t, 0);
+    next = after_transfer(end);
   }
 
   if (t.flushError) {
@@ -356,10 +358,10 @@ void download_file(const std::string& url, const std::string& dest,
       throw std::runtime_error(refusal_error(t, request, limit));
     case AfterTransfer::Discard: {
       // Bytes that can never be a prefix of the file are not kept for a later call.
-      const std::string why =
-          t.refused ? "the server sent more than " + std::to_string(limit) + " bytes"
-                    : "the finished transfer left " + std::to_string(c_file_size(dest)) +
-                          " bytes, not " + std::to_string(request.expectedSize);
+      const std::string why = t.refused
+                                  ? "the server sent more than " + std::to_string(limit) + " bytes"
+                                  : "the finished transfer left " + std::to_string(end.size) +
+                                        " bytes, not " + std::to_string(request.expectedSize);
       discard(dest, request);
       if (request.resume) print_line(dest, "discarded the partial file (" + why + ")");
       throw std::runtime_error(t.refused && limit != request.expectedSize

@@ -15,7 +15,8 @@
 // size bytes, after writing out the stream's buffer; false when the system refuses.
 //
 // Sources: c_file_posix.cpp, c_file_win32.cpp. Tests: tests/engine/download_test.cpp,
-// tests/platform/c_file_test.cpp, under Wine tests/wine/files_under_wine_test.cpp.
+// tests/platform/c_file_test.cpp (hard links), tests/engine/fs_posix_test.cpp (a pipe),
+// under Wine tests/wine/files_under_wine_test.cpp.
 #pragma once
 
 #include <cstdint>

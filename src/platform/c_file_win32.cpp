@@ -85,13 +85,13 @@ std::FILE* open_c_file(const std::string& path, const char* mode) {
       return nullptr;
     }
     if (info.nNumberOfLinks <= 1) break;
-    if (attempt > 0 || !give_name_its_own_file(native, file, plain[0] != 'w')) {
-      if (attempt > 0) ::CloseHandle(file);
+    if (attempt > 0) {
+      ::CloseHandle(file);
       return nullptr;
     }
-    file = INVALID_HANDLE_VALUE;
+    // Closes file; the next attempt opens the name's own one.
+    if (!give_name_its_own_file(native, file, plain[0] != 'w')) return nullptr;
   }
-  if (file == INVALID_HANDLE_VALUE) return nullptr;
   if (plain[0] == 'w' && !exclusive && !::SetEndOfFile(file)) {
     ::CloseHandle(file);
     return nullptr;

@@ -11,8 +11,9 @@
 // Without a live watch the system's default applies (the run ends at once; nothing
 // has been written before the watch is made).
 //
-// Sources: interrupt_posix.cpp, interrupt_win32.cpp. Tests: tests/app/console_session_test.cpp
-// (in a terminal), tests/wine/program_under_wine_test.cpp.
+// Sources: interrupt.cpp (the flag), interrupt_posix.cpp, interrupt_win32.cpp.
+// Tests: tests/platform/interrupt_test.cpp, tests/app/console_session_test.cpp (in a
+// terminal), tests/wine/console_under_wine_test.cpp.
 #pragma once
 
 #include <stdexcept>
@@ -40,5 +41,10 @@ bool interrupt_requested();
 
 // Throws RunInterrupted when interrupt_requested().
 void throw_if_interrupted();
+
+// For the platform units' handlers: note_interrupt sets the flag and tells whether it was
+// set already (a second Ctrl-C); forget_interrupt clears it for a new watch.
+bool note_interrupt();
+void forget_interrupt();
 
 }  // namespace zenthra

@@ -1,28 +1,23 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
-
 #include "platform/interrupt.h"
 
 namespace zenthra {
 
 namespace {
 
-std::atomic<bool> requested{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction saved[std::size(kSignals)];
 
 extern "C" void on_interrupt(int) {
-  if (requested.exchange(true)) ::_exit(kInterruptedExitCode);
+  if (note_interrupt()) ::_exit(kInterruptedExitCode);
 }
 
 }  // namespace
 
 InterruptWatch::InterruptWatch() {
-  requested = false;
+  forget_interrupt();
   struct sigaction action = {};
   action.sa_handler = &on_interrupt;
   sigemptyset(&action.sa_mask);
@@ -37,10 +32,6 @@ InterruptWatch::~InterruptWatch() {
   for (std::size_t i = 0; i < std::size(kSignals); ++i) {
     ::sigaction(kSignals[i], &saved[i], nullptr);
   }
-}
-
-bool interrupt_requested() {
-  return requested.load(std::memory_order_relaxed);
 }
 
 }  // namespace zenthra

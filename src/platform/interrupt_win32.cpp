@@ -1,5 +1,3 @@
-#include <atomic>
-
 #include "platform/interrupt.h"
 #include "platform/windows_api.h"
 
@@ -7,13 +5,12 @@ namespace zenthra {
 
 namespace {
 
-std::atomic<bool> requested{false};
 // Set when the watch ends, so that a closing console waits for the run to let go.
 HANDLE watchEnded = nullptr;
 
 // Runs on a thread of its own that the system starts for each event.
 BOOL WINAPI on_console_event(DWORD event) {
-  if (requested.exchange(true)) ::TerminateProcess(::GetCurrentProcess(), kInterruptedExitCode);
+  if (note_interrupt()) ::TerminateProcess(::GetCurrentProcess(), kInterruptedExitCode);
   if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
     // The system ends the process when this returns (and after 5 s in any case).
     ::WaitForSingleObject(watchEnded, 4500);
@@ -24,7 +21,7 @@ BOOL WINAPI on_console_event(DWORD event) {
 }  // namespace
 
 InterruptWatch::InterruptWatch() {
-  requested = false;
+  forget_interrupt();
   if (watchEnded == nullptr) watchEnded = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   ::ResetEvent(watchEnded);
   ::SetConsoleCtrlHandler(&on_console_event, TRUE);
@@ -33,10 +30,6 @@ InterruptWatch::InterruptWatch() {
 InterruptWatch::~InterruptWatch() {
   ::SetEvent(watchEnded);
   ::SetConsoleCtrlHandler(&on_console_event, FALSE);
-}
-
-bool interrupt_requested() {
-  return requested.load(std::memory_order_relaxed);
 }
 
 }  // namespace zenthra

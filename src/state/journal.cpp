@@ -282,10 +282,14 @@ void remove_all_of(const std::vector<std::string>& paths,
   // even empty, and is reported, since nothing could be written at its name.
   for (const std::string& path : paths) {
     std::error_code ec;
-    const auto status = std::filesystem::symlink_status(to_native_path(path), ec);
-    if (std::filesystem::is_directory(status)) {
+    if (!is_link(path) &&
+        std::filesystem::is_directory(std::filesystem::symlink_status(to_native_path(path), ec))) {
       note(path);
-    } else if (!ec && remove_name(path)) {
+      continue;
+    }
+    try {
+      remove(path);
+    } catch (const std::exception&) {
       note(path);
     }
   }
