@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/fs.h"
+#include "engine/folder_gate.h"
 #include "support/temp_dir.h"
 #include "torrent/sha1.h"
 #include "torrent/sha1_detail.h"
@@ -53,7 +53,7 @@ struct BigFile {
   Torrent torrent;
 
   BigFile() {
-    write_file(path, bytes);
+    system_gate().write_whole(path, bytes);
     torrent.pieceLength = kPieceLength;
     torrent.files.push_back({"Data/big.bin", static_cast<std::int64_t>(kFileSize)});
     for (std::size_t at = 0; at < kFileSize; at += kPieceLength) {

@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input(reinterpret_cast<const char*>(data), size);
 
   write_whole(file, input);
-  for (const std::string& entry : zenthra::load_journal(folder.path).completed) {
+  for (const std::string& entry : zenthra::load_journal(FolderGate(folder.path)).completed) {
     check(!entry.empty() && entry.find('\n') == std::string::npos);
   }
 
@@ -98,30 +98,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zenthra::ResumeJournal j;
   j.path = file;
   j.identity = {words[0], words.size() > 1 ? words[1] : "", "R", ""};
-  zenthra::write_journal_header(j);
+  zenthra::write_journal_header(system_gate(), j);
   const std::size_t count = std::min<std::size_t>(words.size(), 8);
   for (std::size_t i = 2; i < count; ++i) {
     const std::string& word = words[i];
     if (!recordable(word)) continue;
     switch (static_cast<unsigned char>(word.front()) % 3) {
       case 0:
-        zenthra::journal_record(j, word);
+        zenthra::journal_record(system_gate(), j, word);
         break;
       case 1:
-        check(zenthra::journal_record_partial(j, word, static_cast<std::int64_t>(word.size())));
+        check(zenthra::journal_record_partial(system_gate(), j, word,
+                                              static_cast<std::int64_t>(word.size())));
         break;
       default:
-        zenthra::journal_note_temporary(j, word);
+        zenthra::journal_note_temporary(system_gate(), j, word);
         break;
     }
   }
-  check(zenthra::load_journal(folder.path) == j);
+  check(zenthra::load_journal(FolderGate(folder.path)) == j);
 
   // The last record torn where the input says, then one more appended.
   const std::string written = read_whole(file);
   const zenthra::ResumeJournal before = j;
   zenthra::ResumeJournal torn = j;
-  zenthra::journal_record(torn, "Data/torn.MPQ");
+  zenthra::journal_record(system_gate(), torn, "Data/torn.MPQ");
   const std::string withTorn = read_whole(file);
   if (withTorn.size() > written.size()) {
     const std::size_t cut =
@@ -129,12 +130,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     write_whole(file, std::string_view(withTorn).substr(0, cut));
     // Whole but for its line feed, the record holds; any less, and it is skipped.
     zenthra::ResumeJournal after = cut + 1 == withTorn.size() ? torn : before;
-    zenthra::journal_record(after, "Data/after.MPQ");
-    check(zenthra::load_journal(folder.path) == after);
+    zenthra::journal_record(system_gate(), after, "Data/after.MPQ");
+    check(zenthra::load_journal(FolderGate(folder.path)) == after);
   }
 
   // Foreign bytes in front of the records.
   write_whole(file, std::string(input) + written);
-  (void)zenthra::load_journal(folder.path);
+  (void)zenthra::load_journal(FolderGate(folder.path));
   return 0;
 }

@@ -12,7 +12,7 @@
 #include <system_error>
 
 #include "catalog/cdn.h"
-#include "engine/folder_names.h"
+#include "engine/folder_gate.h"
 #include "engine/fs.h"
 #include "engine/pipeline.h"
 #include "engine/plan_fingerprint.h"
@@ -62,11 +62,12 @@ std::vector<const Recipe*> catalog_recipes(const RecipeLookup& recipes) {
 }
 
 // Refuses an output folder that holds another version's client: the two would mix.
-void check_output_folder(const RecipeLookup& recipes, const RunOptions& options) {
+void check_output_folder(const RecipeLookup& recipes, const RunOptions& options,
+                         const FolderGate& folder) {
   const Recipe& own = require_recipe(recipes, options.version);
   std::vector<const Recipe*> others = catalog_recipes(recipes);
   std::erase(others, &own);
-  const std::string found = other_client_version(options.outDir, own, others);
+  const std::string found = other_client_version(folder, own, others);
   if (found.empty()) return;
   throw RequestRefused("output folder " + options.outDir + " holds a WoW " + found +
                        " client; choose an empty folder for " + options.version + ", or version " +
@@ -74,10 +75,13 @@ void check_output_folder(const RecipeLookup& recipes, const RunOptions& options)
 }
 
 // Everything after the options are known: steps that share one error handler.
-int run_with_options(const RecipeLookup& recipes, const RunOptions& options, bool interactive) {
+int run_with_options(const RecipeLookup& recipes, const RunOptions& options, bool interactive,
+                     Disk& disk) {
   const PreparedRun prepared = prepare_run(recipes, options);
   const Recipe& plan = prepared.plan;
-  check_output_folder(recipes, options);
+  // Every touch of the output folder from here on goes through its gate.
+  const FolderGate folder(options.outDir, disk);
+  check_output_folder(recipes, options, folder);
 
   std::vector<std::uint8_t> torrentBytes;
   std::optional<Torrent> torrent;
@@ -89,7 +93,7 @@ int run_with_options(const RecipeLookup& recipes, const RunOptions& options, boo
   }
 
   const RunIdentity identity = make_run_identity(recipes, options, plan, torrentBytes);
-  ResumeJournal journal = load_journal(options.outDir);
+  ResumeJournal journal = load_journal(folder);
   const bool matches = journal_matches(journal, identity);
   const bool startFresh = interactive && matches &&
                           ask_restart(std::cin, std::cout, true, options.outDir,
@@ -98,13 +102,13 @@ int run_with_options(const RecipeLookup& recipes, const RunOptions& options, boo
   context.journal = &journal;
 
   const std::int64_t total =
-      resume ? remaining_download_bytes(plan, journal, options.outDir) : total_download_bytes(plan);
+      resume ? remaining_download_bytes(plan, journal, folder) : total_download_bytes(plan);
   const std::int64_t free = free_space_at(options.outDir);
 
   if (interactive) print_banner(std::cout);
   std::printf("Reconstructing WoW %s (build %s): %zu artifacts into %s\n", plan.version.c_str(),
               plan.build.c_str(), plan.artifacts.size(), options.outDir.c_str());
-  if (!resume && journal_file_exists(options.outDir)) {
+  if (!resume && journal_file_exists(folder)) {
     std::printf(
         "NOTE: previous download state in this folder %s and will\n"
         "      be discarded when you confirm.\n",
@@ -119,32 +123,31 @@ int run_with_options(const RecipeLookup& recipes, const RunOptions& options, boo
   // lock file when this function is left, whichever way, Ctrl-C included (which ends
   // the run through RunInterrupted from here on, instead of killing it).
   const InterruptWatch interrupts;
-  create_directories(options.outDir);
-  const FolderLock lock(options.outDir);
+  folder.make_folders(folder.root());
+  const FolderLock lock(folder.root());
 
   if (!resume) {
-    discard_stale_state(options.outDir, stale_state_paths(plan, options.outDir),
-                        prepared.leftovers);
+    discard_stale_state(folder, stale_state_paths(plan, folder), prepared.leftovers);
     journal = ResumeJournal{};
-    journal.path = journal_path(options.outDir);
+    journal.path = folder.journal();
     journal.identity = identity;
     journal.valid = false;
-    write_journal_header(journal);
+    write_journal_header(folder, journal);
   }
 
-  run_pipeline(plan, options.outDir, context);
+  run_pipeline(plan, folder, context);
 
   if (options.mode == RunMode::client) {
     const std::string locale = options.locales.empty() ? "enUS" : options.locales.front();
     for (const std::string& file : wtf_file_paths(locale)) {
-      journal_note_temporary(journal, part_name(file));  // write_file's temporary names
+      journal_note_temporary(folder, journal, part_name(file));  // write_whole's temporaries
     }
-    write_wtf_files(options.outDir, options.realmlist, locale, 1920, 1080);
+    write_wtf_files(folder, options.realmlist, locale, 1920, 1080);
   }
   // Only now is there nothing left to resume: a failure above keeps the journal, so
   // that the next run does not fetch the finished downloads again. Every leftover goes
   // with it, whichever run made it.
-  finish_journal(journal, options.outDir, prepared.leftovers);
+  finish_journal(folder, journal, prepared.leftovers);
   if (options.mode == RunMode::client) {
     if (options.realmlist == "127.0.0.1") {
       std::printf("  Localhost safety realmlist: 127.0.0.1\n");
@@ -225,7 +228,7 @@ std::int64_t total_download_bytes(const Recipe& plan) {
 }
 
 std::int64_t remaining_download_bytes(const Recipe& plan, const ResumeJournal& journal,
-                                      const std::string& outDir) {
+                                      const FolderGate& folder) {
   std::int64_t total = 0;
   for (const Artifact& a : plan.artifacts) {
     if (a.size <= 0) continue;
@@ -233,14 +236,14 @@ std::int64_t remaining_download_bytes(const Recipe& plan, const ResumeJournal& j
       total += a.size;
       continue;
     }
-    const std::string dest = outDir + "/" + a.path;
-    if (journal_download_complete(journal, a, dest)) continue;
+    const std::string dest = folder.file(a.path);
+    if (journal_download_complete(folder, journal, a, dest)) continue;
     // A partial download continues from what the journal trusts of it.
-    std::error_code ec;
-    const std::int64_t onDisk = file_size_quiet(part_name(dest), ec);
-    total += a.size - trusted_prefix(ec ? -1 : onDisk,
-                                     journal_partial_length(journal, part_name(a.path)), a.size)
-                          .length;
+    const std::string part = part_name(dest);
+    const std::int64_t onDisk = folder.kind(part) == EntryKind::file ? folder.size(part) : -1;
+    total +=
+        a.size -
+        trusted_prefix(onDisk, journal_partial_length(journal, part_name(a.path)), a.size).length;
   }
   return total;
 }
@@ -253,7 +256,7 @@ void pause_before_exit(bool interactive) {
   std::getline(std::cin, line);
 }
 
-int run_main(int argc, char** argv, const RecipeLookup& recipes) {
+int run_main(int argc, char** argv, const RecipeLookup& recipes, Disk& disk) {
   ensure_standard_streams();
   if (CURLcode rc = curl_global_init(CURL_GLOBAL_ALL); rc != CURLE_OK) {
     print_error_line("curl_global_init failed (" + std::to_string(static_cast<int>(rc)) + ")");
@@ -300,7 +303,7 @@ int run_main(int argc, char** argv, const RecipeLookup& recipes) {
   }
 
   try {
-    return finish(run_with_options(recipes, options, interactive));
+    return finish(run_with_options(recipes, options, interactive, disk));
   } catch (const RunInterrupted&) {
     std::cout.flush();
     // One line that fits an 80-column console.

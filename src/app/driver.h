@@ -42,6 +42,8 @@
 #include <vector>
 
 #include "catalog/artifact.h"
+#include "engine/disk.h"
+#include "engine/folder_gate.h"
 #include "frontend/options.h"
 #include "state/journal.h"
 #include "state/leftovers.h"
@@ -57,7 +59,9 @@ class RequestRefused : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-int run_main(int argc, char** argv, const RecipeLookup& recipes);
+// Every file the run writes goes through disk (engine/disk.h); a test build may hand
+// in one that injects faults.
+int run_main(int argc, char** argv, const RecipeLookup& recipes, Disk& disk = system_disk());
 
 // The run's plan (recipe, manifest for the region, selected files, region applied) and
 // the rule for what a run may leave in the output folder (state/leftovers.h): beside
@@ -84,7 +88,7 @@ std::int64_t total_download_bytes(const Recipe& plan);
 // lists it and its file has the expected size, and then only the bytes beyond those of
 // its ".part" file that the journal trusts (engine/resume.h, as the pipeline decides).
 std::int64_t remaining_download_bytes(const Recipe& plan, const ResumeJournal& journal,
-                                      const std::string& outDir);
+                                      const FolderGate& folder);
 
 // Interactive runs only: "\nPress Enter to close..." and one line of input.
 void pause_before_exit(bool interactive);

@@ -4,16 +4,15 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
 
-#include "engine/fs.h"
+#include "engine/folder_gate.h"
 #include "engine/resume.h"
 #include "engine/text.h"
-#include "platform/c_file.h"
 #include "platform/console.h"
-#include "platform/file_sync.h"
 #include "platform/interrupt.h"
 #include "platform/native_path.h"
 
@@ -32,26 +31,6 @@ std::int64_t monotonic_ns() {
       .count();
 }
 
-// Owns the destination's FILE*; close() reports whether closing worked.
-class CFile {
- public:
-  explicit CFile(std::FILE* file) : file_(file) {}
-  ~CFile() {
-    if (file_ != nullptr) std::fclose(file_);
-  }
-  CFile(const CFile&) = delete;
-  CFile& operator=(const CFile&) = delete;
-  std::FILE* get() const { return file_; }
-  bool close() {
-    std::FILE* file = file_;
-    file_ = nullptr;
-    return file == nullptr || std::fclose(file) == 0;
-  }
-
- private:
-  std::FILE* file_;
-};
-
 // libcurl hands over blocks of 16 KiB; writing them out 1 MiB at a time keeps the
 // system calls few.
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
@@ -66,6 +45,12 @@ constexpr std::int64_t kWriteBackBytes = std::int64_t{8} << 20;
 constexpr std::int64_t kDurableBytes = std::int64_t{64} << 20;
 constexpr std::int64_t kDurableNs = 2'000'000'000;
 
+// The size of the plain file at dest; -1 when there is none (nothing, or a link or pipe,
+// which the gate clears before it opens the name).
+std::int64_t plain_size(const FolderGate& gate, const std::string& dest) {
+  return gate.kind(dest) == EntryKind::file ? gate.size(dest) : -1;
+}
+
 // Puts what the file holds on stable storage and reports its length. On a refusal the
 // sink fails: nothing more is written, and the bytes past `durable` are not trusted.
 bool settle(BodySink& sink) {
@@ -75,7 +60,7 @@ bool settle(BodySink& sink) {
   if (sink.onDurableLength == nullptr || sink.written == sink.durable || !sink.lengthDeclared) {
     return true;
   }
-  if (const std::error_code ec = flush_c_file(sink.file, sink.path)) {
+  if (const std::error_code ec = sink.file->flush()) {
     sink.failed = true;
     sink.flushError = ec;
     return false;
@@ -90,13 +75,13 @@ bool settle(BodySink& sink) {
 // `written` stays at what was known before.
 bool write_bytes(BodySink& sink, const std::uint8_t* data, std::size_t n) {
   if (sink.failed) return false;
-  if (n > 0 && std::fwrite(data, 1, n, sink.file) != n) {
+  if (!sink.file->append({data, n})) {
     sink.failed = true;
     return false;
   }
   sink.written += static_cast<std::int64_t>(n);
   if (sink.written - sink.writeBackFrom >= kWriteBackBytes) {
-    start_write_back(sink.file, sink.writeBackFrom, sink.written - sink.writeBackFrom);
+    sink.file->start_write_back(sink.writeBackFrom, sink.written - sink.writeBackFrom);
     sink.writeBackFrom = sink.written;
   }
   return true;
@@ -127,7 +112,7 @@ bool begin_body(BodySink& sink) {
     return false;
   }
   sink.durable = std::min(sink.durable, offset);
-  if (!resize_c_file(sink.file, offset)) {
+  if (!sink.file->cut(offset)) {
     sink.failed = true;
     return false;
   }
@@ -164,18 +149,14 @@ struct TransferResult {
 
 // One transfer of url into dest from offset (0: the whole file; dest then holds offset
 // bytes already): the body goes through on_data, the answers' heads through on_header.
-TransferResult transfer(const std::string& url, const std::string& dest, std::int64_t offset,
-                        std::int64_t limit, const DownloadRequest& request) {
-  const std::int64_t before = c_file_size(dest);
+TransferResult transfer(const FolderGate& gate, const std::string& url, const std::string& dest,
+                        std::int64_t offset, std::int64_t limit, const DownloadRequest& request) {
+  const std::int64_t before = plain_size(gate, dest);
   // Appending, so that dest stays as it is until an answer is accepted (begin_body).
-  CFile file(open_c_file(dest, "ab"));
-  if (file.get() == nullptr) throw std::runtime_error("cannot open dest: " + dest);
-  // The sink does the buffering: every write of the stream goes straight to the file,
-  // so that a failed one loses nothing unseen.
-  std::setvbuf(file.get(), nullptr, _IONBF, 0);
+  const std::unique_ptr<DiskFile> file = gate.open_to_append(dest);
+  if (file == nullptr) throw std::runtime_error("cannot open dest: " + dest);
   BodySink sink;
   sink.file = file.get();
-  sink.path = dest;
   sink.pending.reserve(kBlockBytes);
   sink.size = sink.written = std::max<std::int64_t>(before, 0);
   sink.lastWrite = monotonic_ns();
@@ -192,7 +173,7 @@ TransferResult transfer(const std::string& url, const std::string& dest, std::in
   {
     EasyHandle easy;
     if (easy.get() == nullptr) {
-      file.close();
+      file->close();
       throw std::runtime_error("curl_easy_init failed");
     }
     CURL* h = easy.get();
@@ -240,13 +221,13 @@ TransferResult transfer(const std::string& url, const std::string& dest, std::in
   // to be written, so that it never has a gap or a wrong byte. After a failed flush,
   // to the bytes known to be on stable storage.
   const std::int64_t keep = sink.flushError ? sink.durable : sink.written;
-  out.written = file.close() && out.written;
+  out.written = file->close() && out.written;
   out.flushError = sink.flushError;
   out.withdrawalFailed = sink.withdrawalFailed;
-  if (!out.written && !resize_file(dest, keep)) remove_quiet(dest);
+  if (!out.written && !gate.cut(dest, keep)) gate.remove_quiet(dest);
   // A refusal before the first byte leaves dest as it was; one this call created, empty,
   // goes again.
-  if (sink.refused && before < 0 && c_file_size(dest) == 0) remove_quiet(dest);
+  if (sink.refused && before < 0 && gate.size(dest) == 0) gate.remove_quiet(dest);
 
   if (progress.lastWidth > 0) {
     std::string erase(static_cast<std::size_t>(progress.lastWidth) + 2, ' ');
@@ -279,12 +260,12 @@ std::string withdrawal_error(const std::string& dest) {
 // Removes a file whose bytes can never be part of the right one (or, failing that,
 // empties it), so that no later call resumes them; not before the trust in them is
 // withdrawn.
-void discard(const std::string& dest, const DownloadRequest& request) {
+void discard(const FolderGate& gate, const std::string& dest, const DownloadRequest& request) {
   if (request.onDurableLength && !request.onDurableLength(0)) {
     throw std::runtime_error(withdrawal_error(dest));
   }
-  remove_quiet(dest);
-  if (exists(dest)) resize_file(dest, 0);
+  gate.remove_quiet(dest);
+  if (gate.kind(dest) != EntryKind::none) gate.cut(dest, 0);
 }
 
 // The error for an answer refused from its head.
@@ -308,10 +289,10 @@ std::string refusal_error(const TransferResult& t, const DownloadRequest& reques
 
 }  // namespace
 
-void download_file(const std::string& url, const std::string& dest,
-                   const DownloadRequest& request) {
+void download_file(const std::string& url, const std::string& dest, const DownloadRequest& request,
+                   const FolderGate& gate) {
   const TransferStart start =
-      transfer_start(request.resume, c_file_size(dest), request.expectedSize);
+      transfer_start(request.resume, plain_size(gate, dest), request.expectedSize);
   if (start.tooLong) {
     print_line(dest, "partial file is longer than expected; downloading again from the start");
   }
@@ -329,17 +310,17 @@ void download_file(const std::string& url, const std::string& dest,
                        .refused = t.refused,
                        .verdict = t.verdict,
                        .written = t.written,
-                       .size = c_file_size(dest)};
+                       .size = gate.size(dest)};
   };
 
-  TransferResult t = transfer(url, dest, start.offset, limit, request);
+  TransferResult t = transfer(gate, url, dest, start.offset, limit, request);
   TransferEnd end = end_of(t, start.offset);
   AfterTransfer next = after_transfer(end);
   if (next == AfterTransfer::StartOver) {
     print_line(dest,
                "the server did not continue the partial file; downloading again from the "
                "start");
-    t = transfer(url, dest, 0, limit, request);
+    t = transfer(gate, url, dest, 0, limit, request);
     end = end_of(t, 0);
     next = after_transfer(end);
   }
@@ -362,7 +343,7 @@ void download_file(const std::string& url, const std::string& dest,
                                   ? "the server sent more than " + std::to_string(limit) + " bytes"
                                   : "the finished transfer left " + std::to_string(end.size) +
                                         " bytes, not " + std::to_string(request.expectedSize);
-      discard(dest, request);
+      discard(gate, dest, request);
       if (request.resume) print_line(dest, "discarded the partial file (" + why + ")");
       throw std::runtime_error(t.refused && limit != request.expectedSize
                                    ? refusal_error(t, request, limit)

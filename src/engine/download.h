@@ -99,6 +99,7 @@
 #include <vector>
 
 #include "engine/answer.h"
+#include "engine/folder_gate.h"
 
 namespace zenthra {
 
@@ -131,10 +132,9 @@ struct ProgressState {
 
 // The destination of one download_file call (libcurl's body and header callback data):
 // received bytes wait in `pending` (whose capacity is the block size) and are written
-// through the unbuffered `file` in one request per block.
+// to `file` in one request per block.
 struct BodySink {
-  std::FILE* file = nullptr;
-  std::string path;  // dest, for the flushes
+  DiskFile* file = nullptr;
   std::vector<std::uint8_t> pending;
   std::int64_t size = 0;       // size of the file when the transfer began
   std::int64_t written = 0;    // size of the file known to be written
@@ -156,7 +156,10 @@ struct BodySink {
   std::error_code flushError;
 };
 
-void download_file(const std::string& url, const std::string& dest, const DownloadRequest& request);
+// Every touch of dest goes through gate (engine/folder_gate.h); the default is the
+// system's disk, with dest a whole path.
+void download_file(const std::string& url, const std::string& dest, const DownloadRequest& request,
+                   const FolderGate& gate = system_gate());
 
 // libcurl body callback; userdata is a BodySink. Drops the body of an answer that was
 // not accepted (not 2xx). Otherwise takes size * count bytes, writing out the pending

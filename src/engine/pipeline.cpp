@@ -9,8 +9,7 @@
 
 #include "catalog/cdn.h"
 #include "engine/download.h"
-#include "engine/folder_names.h"
-#include "engine/fs.h"
+#include "engine/folder_gate.h"
 #include "engine/plan_fingerprint.h"
 #include "engine/resume.h"
 #include "engine/text.h"
@@ -35,14 +34,14 @@ std::vector<std::uint8_t> bytes_of(const std::string& text) {
 // One call of run_pipeline: the archives it holds and what it has counted.
 class Pipeline {
  public:
-  Pipeline(const Recipe& plan, const std::string& outDir, const PipelineContext& context)
-      : plan_(plan), outDir_(outDir), context_(context) {
+  Pipeline(const Recipe& plan, const FolderGate& folder, const PipelineContext& context)
+      : plan_(plan), folder_(folder), context_(context) {
     journalActive_ = context.journal && context.journal->valid &&
                      context.journal->identity.recipe == plan_fingerprint(plan);
   }
 
   void run() {
-    create_directories(outDir_);
+    folder_.make_folders(folder_.root());
     try {
       fetch_zips();
       fetch_mpqs();
@@ -52,16 +51,20 @@ class Pipeline {
       }
     } catch (...) {
       mpqArchives_.clear();
-      remove_listed_files(outDir_, zipTemps_);
-      remove_listed_files(outDir_, mpqTemps_);
+      remove_all(zipTemps_);
+      remove_all(mpqTemps_);
       throw;
     }
     mpqArchives_.clear();
-    remove_listed_files(outDir_, mpqTemps_);
+    remove_all(mpqTemps_);
     print_summary();
   }
 
  private:
+  void remove_all(const std::vector<std::string>& names) const {
+    for (const std::string& name : names) folder_.remove_quiet(folder_.file(name));
+  }
+
   // Downloads an archive into outDir under its URL's file name (continuing what the
   // journal trusts of a partial one) and lists it among the files to remove; returns its
   // path. A ZIP archive (of no known size) that fails is removed at once: it is fetched
@@ -69,7 +72,7 @@ class Pipeline {
   std::string fetch_archive(const std::string& url, std::int64_t size,
                             std::vector<std::string>& temps) {
     const std::string name = url_file_name(url);
-    const std::string file = outDir_ + "/" + name;
+    const std::string file = folder_.file(name);
     std::printf("Downloading %s...\n", name.c_str());
     std::fflush(stdout);
     note_temporary(name);
@@ -81,30 +84,27 @@ class Pipeline {
              .label = name,
              .maxSize = size < 0 ? kInstallerZipMaxBytes : -1});
     } catch (...) {
-      if (size < 0) remove_quiet(file);
+      if (size < 0) folder_.remove_quiet(file);
       throw;
     }
     temps.push_back(name);
     return file;
   }
 
-  // Downloads url into outDir + "/" + name. Here, as for every download destination, a
-  // link, pipe or device at the name is removed first, so that nothing is written or
-  // appended through it and nothing waits on it (a file with another name is given one
-  // of its own when it is opened: platform/c_file.h). A resumed download trusts only the bytes the
-  // journal recorded as being on stable storage, and records more as they reach it; without an
-  // active journal nothing can be trusted, and the file starts from its first byte.
+  // Downloads url into the folder's name, through its gate (which never writes through
+  // a link, pipe or hard link there). A resumed download trusts only the bytes the
+  // journal recorded as being on stable storage, and records more as they reach it;
+  // without an active journal nothing can be trusted, and the file starts from its first
+  // byte.
   void fetch(const std::string& url, const std::string& name, DownloadRequest request) {
-    const std::string file = outDir_ + "/" + name;
-    clear_for_writing(file);
     request.resume = request.resume && journalActive_;
     if (request.resume) {
       trust_only_recorded(name, request.expectedSize);
       request.onDurableLength = [this, name](std::int64_t length) {
-        return journal_record_partial(*context_.journal, name, length);
+        return journal_record_partial(folder_, *context_.journal, name, length);
       };
     }
-    download_file(url, file, request);
+    download_file(url, folder_.file(name), request, folder_);
   }
 
   // Cuts the partial download outDir/name back to the length the journal trusts
@@ -112,24 +112,23 @@ class Pipeline {
   // touched; a withdrawal that cannot be written leaves the file as it is and ends the
   // run. Without an active journal nothing is trusted.
   void trust_only_recorded(const std::string& name, std::int64_t knownSize) {
-    const std::string file = outDir_ + "/" + name;
-    std::error_code ec;
-    const std::int64_t size = file_size_quiet(file, ec);
+    const std::string file = folder_.file(name);
+    const std::int64_t size = folder_.kind(file) == EntryKind::file ? folder_.size(file) : -1;
     const std::int64_t recorded =
         journalActive_ ? journal_partial_length(*context_.journal, name) : 0;
-    const TrustedPrefix trusted = trusted_prefix(ec ? -1 : size, recorded, knownSize);
-    if (trusted.withdraw && !journal_record_partial(*context_.journal, name, 0)) {
+    const TrustedPrefix trusted = trusted_prefix(size, recorded, knownSize);
+    if (trusted.withdraw && !journal_record_partial(folder_, *context_.journal, name, 0)) {
       throw std::runtime_error("cannot write resume journal " + context_.journal->path);
     }
-    if (ec || size == trusted.length) return;
-    if (trusted.length == 0 || !resize_file(file, trusted.length)) remove_quiet(file);
+    if (size < 0 || size == trusted.length) return;
+    if (trusted.length == 0 || !folder_.cut(file, trusted.length)) folder_.remove_quiet(file);
   }
 
   void fetch_zips() {
     for (const ZipSource& source : plan_.zips) {
       const std::string file = fetch_archive(source.url, -1, zipTemps_);
-      zipData_[source.key] = read_file_bytes(file);
-      remove(file);  // from here on the archive lives in memory only
+      zipData_[source.key] = folder_.read(file);
+      folder_.remove(file);  // from here on the archive lives in memory only
     }
   }
 
@@ -147,8 +146,8 @@ class Pipeline {
   }
 
   void produce(const Artifact& a) {
-    const std::string dest = outDir_ + "/" + a.path;
-    create_directories(folder_of(dest));
+    const std::string dest = folder_.file(a.path);
+    folder_.make_folders(folder_of(dest));
     std::string partPath;
     std::vector<std::uint8_t> bytes;
     bool recordable = false;
@@ -157,7 +156,7 @@ class Pipeline {
       return;
     }
     // Every way of producing the file goes through this name: a partial download, or
-    // write_file's temporary file.
+    // write_whole's temporary file.
     note_temporary(part_name(a.path));
 
     switch (a.kind) {
@@ -173,10 +172,10 @@ class Pipeline {
                  .label = a.path,
                  .maxSize = kRepairFileMaxBytes});
         } catch (...) {
-          remove_quiet(partPath);
+          folder_.remove_quiet(partPath);
           throw;
         }
-        bytes = read_file_bytes(partPath);
+        bytes = folder_.read(partPath);
         break;
       case SourceKind::Zip: {
         auto it = zipData_.find(a.zipKey);
@@ -220,18 +219,18 @@ class Pipeline {
           throw;  // kept for the next run, never skipped
         } catch (const std::exception&) {
           if (!a.optional) throw;
-          remove_quiet(partPath);
+          folder_.remove_quiet(partPath);
           std::printf("  %-28s SKIPPED (optional, source missing)\n", a.path.c_str());
           return;
         }
-        if (!a.md5.empty()) bytes = read_file_bytes(partPath);
+        if (!a.md5.empty()) bytes = folder_.read(partPath);
         if (context_.torrent) {
           std::printf("  Verifying %s (piece SHA-1)...\n", a.path.c_str());
           std::fflush(stdout);
           try {
             verify_file_pieces(*context_.torrent, a.path, partPath);
           } catch (...) {
-            remove_quiet(partPath);
+            folder_.remove_quiet(partPath);
             throw;
           }
         }
@@ -241,15 +240,15 @@ class Pipeline {
     }
 
     const std::int64_t size =
-        partPath.empty() ? static_cast<std::int64_t>(bytes.size()) : file_size(partPath);
+        partPath.empty() ? static_cast<std::int64_t>(bytes.size()) : folder_.size(partPath);
     verify(a, bytes, size, partPath);
     if (a.size >= 0) ++sizeChecked_;
 
     if (partPath.empty()) {
-      write_file(dest, bytes);
+      folder_.write_whole(dest, bytes);
     } else {
       try {
-        rename(partPath, dest);
+        folder_.put_in_place(partPath, dest);
       } catch (...) {
         // A flush that failed: the system may have lost bytes that it will no longer
         // report. Only what the journal recorded is kept for the next run.
@@ -260,24 +259,24 @@ class Pipeline {
     std::printf("  %-28s %lld bytes  [%s]\n", a.path.c_str(), static_cast<long long>(size),
                 a.md5.c_str());
     std::fflush(stdout);
-    if (recordable && journalActive_) journal_record(*context_.journal, a.path);
+    if (recordable && journalActive_) journal_record(folder_, *context_.journal, a.path);
     totalBytes_ += size;
   }
 
   // Names a file about to be created below outDir that is not the client's, so that
   // the run that finishes in this folder removes it, whichever command this is.
   void note_temporary(const std::string& name) {
-    if (journalActive_) journal_note_temporary(*context_.journal, name);
+    if (journalActive_) journal_note_temporary(folder_, *context_.journal, name);
   }
 
   // A direct download that a resumed run finished before: listed in the journal and
   // present with its expected size (when that is known).
   bool already_complete(const Artifact& a, const std::string& dest) const {
-    return journalActive_ && journal_download_complete(*context_.journal, a, dest);
+    return journalActive_ && journal_download_complete(folder_, *context_.journal, a, dest);
   }
 
-  static void verify(const Artifact& a, const std::vector<std::uint8_t>& bytes, std::int64_t size,
-                     const std::string& partPath) {
+  void verify(const Artifact& a, const std::vector<std::uint8_t>& bytes, std::int64_t size,
+              const std::string& partPath) const {
     std::string error;
     if (!a.md5.empty()) {
       const std::string actual = md5_hex(bytes);
@@ -289,7 +288,7 @@ class Pipeline {
               std::to_string(size);
     }
     if (error.empty()) return;
-    if (!partPath.empty()) remove_quiet(partPath);
+    if (!partPath.empty()) folder_.remove_quiet(partPath);
     throw std::runtime_error(error);
   }
 
@@ -306,7 +305,7 @@ class Pipeline {
   }
 
   const Recipe& plan_;
-  const std::string& outDir_;
+  const FolderGate& folder_;
   const PipelineContext& context_;
   bool journalActive_ = false;
   std::map<std::string, std::vector<std::uint8_t>> zipData_;
@@ -319,8 +318,8 @@ class Pipeline {
 
 }  // namespace
 
-void run_pipeline(const Recipe& plan, const std::string& outDir, const PipelineContext& context) {
-  Pipeline(plan, outDir, context).run();
+void run_pipeline(const Recipe& plan, const FolderGate& folder, const PipelineContext& context) {
+  Pipeline(plan, folder, context).run();
 }
 
 }  // namespace zenthra

@@ -15,7 +15,7 @@
 // temporary name), the pipeline names it in that journal ("temp" line, not flushed).
 //
 // A finished file is flushed to stable storage before it is renamed into place, its
-// folder after the rename, and only then is it listed in the journal (engine/fs.h). A
+// folder after the rename, and only then is it listed in the journal (engine/folder_gate.h). A
 // flush that fails ends the run with its error, and the partial file is cut back to what
 // the journal recorded of it. A resumed download (a direct file, an archive) trusts only
 // the length of its partial file that the journal recorded as being on stable storage,
@@ -44,6 +44,7 @@ namespace zenthra {
 inline constexpr std::int64_t kRepairFileMaxBytes = std::int64_t{256} << 20;
 inline constexpr std::int64_t kInstallerZipMaxBytes = std::int64_t{256} << 20;
 
+class FolderGate;
 struct Torrent;
 struct ResumeJournal;
 
@@ -54,6 +55,6 @@ struct PipelineContext {
   ResumeJournal* journal = nullptr;
 };
 
-void run_pipeline(const Recipe& plan, const std::string& outDir, const PipelineContext& context);
+void run_pipeline(const Recipe& plan, const FolderGate& folder, const PipelineContext& context);
 
 }  // namespace zenthra

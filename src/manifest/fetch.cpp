@@ -44,10 +44,10 @@ Manifest fetch_manifest(const ManifestPointer& pointer) {
     bytes = read_file_bytes(temp);
   } catch (...) {
     // The manifest is never kept on disk, not even a partial one.
-    remove_quiet(temp);
+    system_gate().remove_quiet(temp);
     throw;
   }
-  remove_quiet(temp);
+  system_gate().remove_quiet(temp);
 
   const std::string expected = manifest_hash_from_name(pointer.manifestPartial);
   if (expected.empty()) {

@@ -10,8 +10,7 @@
 //
 // flush_c_file(file, path) writes the C library's buffer of an open file and asks the
 // system to put the file's data on stable storage (fdatasync; FlushFileBuffers on
-// Windows). flush_file_at(path) does the same for a file that is not open here: it opens
-// it (never through a link at its own name) for just that. Both return the system's
+// Windows). It returns the system's
 // reason when it refuses (an I/O error, a full disk: a thin-provisioned volume may find
 // it has no room only now) and an empty error code when the data is on stable storage;
 // a file system that cannot flush at all (EINVAL) counts as flushed. After a refusal the
@@ -27,7 +26,7 @@
 //
 // For tests, an observer set with set_flush_observer sees, in order, every flush (data,
 // with the file's path text; folder, with the folder's) and every rename into place
-// (rename, with the destination), which engine/fs.cpp reports through note_rename. The
+// (rename, with the destination), which engine/disk.cpp reports through note_rename. The
 // observer runs on the caller's thread; null (the default) means none.
 //
 // Sources: file_sync.cpp (the observer), file_sync_posix.cpp, file_sync_win32.cpp.
@@ -43,7 +42,6 @@
 namespace zenthra {
 
 std::error_code flush_c_file(std::FILE* file, const std::string& path);
-std::error_code flush_file_at(const std::string& path);
 bool flush_folder(const std::string& path);
 void start_write_back(std::FILE* file, std::int64_t offset, std::int64_t length);
 

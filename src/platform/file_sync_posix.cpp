@@ -40,12 +40,6 @@ std::error_code flush_c_file(std::FILE* file, const std::string& path) {
   return ec;
 }
 
-std::error_code flush_file_at(const std::string& path) {
-  const std::error_code ec = sync_path(path, 0);
-  if (!ec) report_flush(FlushEvent::data, path);
-  return ec;
-}
-
 bool flush_folder(const std::string& path) {
   const bool flushed = !sync_path(path.empty() ? "." : path, O_DIRECTORY);
   if (flushed) report_flush(FlushEvent::folder, path);

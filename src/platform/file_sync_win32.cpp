@@ -32,19 +32,6 @@ std::error_code flush_c_file(std::FILE* file, const std::string& path) {
   return ec;
 }
 
-std::error_code flush_file_at(const std::string& path) {
-  // FlushFileBuffers needs write access; the file is shared with whoever has it open.
-  // A link at the file's own name is refused, as on POSIX (file_link.h).
-  const HANDLE file =
-      open_no_link(to_native_path(path), GENERIC_WRITE,
-                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING, 0);
-  if (file == INVALID_HANDLE_VALUE) return last_error();
-  const std::error_code ec = sync_handle(file);
-  ::CloseHandle(file);
-  if (!ec) report_flush(FlushEvent::data, path);
-  return ec;
-}
-
 bool flush_folder(const std::string& path) {
   // NTFS journals its folder entries itself; there is no folder flush to ask for.
   report_flush(FlushEvent::folder, path);

@@ -2,9 +2,8 @@
 
 #include <cstdint>
 #include <optional>
-#include <system_error>
 
-#include "engine/fs.h"
+#include "engine/folder_gate.h"
 #include "formats/md5.h"
 #include "manifest/manifest.h"
 #include "manifest/plan.h"
@@ -18,14 +17,15 @@ constexpr std::int64_t kPointerMaxBytes = 64 << 10;
 constexpr std::int64_t kExecutableMaxBytes = std::int64_t{256} << 20;
 
 // The bytes of a regular file of at most maxBytes, or nothing.
-std::optional<std::vector<std::uint8_t>> read_small_file(const std::string& path,
+std::optional<std::vector<std::uint8_t>> read_small_file(const FolderGate& folder,
+                                                         const std::string& relative,
                                                          std::int64_t maxBytes) {
-  if (!is_regular_file(path)) return std::nullopt;
-  std::error_code ec;
-  const std::int64_t size = file_size_quiet(path, ec);
-  if (ec || size > maxBytes) return std::nullopt;
+  const std::string path = folder.file(relative);
+  if (folder.kind(path) != EntryKind::file) return std::nullopt;
+  const std::int64_t size = folder.size(path);
+  if (size < 0 || size > maxBytes) return std::nullopt;
   try {
-    return read_file_bytes(path);
+    return folder.read(path);
   } catch (const std::exception&) {
     return std::nullopt;
   }
@@ -60,11 +60,11 @@ std::string own_digest(const Recipe& own, const Artifact& artifact) {
   return "";
 }
 
-bool holds_files_of(const std::string& folder, const Recipe& own, const Recipe& other) {
+bool holds_files_of(const FolderGate& folder, const Recipe& own, const Recipe& other) {
   for (const Artifact& artifact : other.artifacts) {
     if (artifact.md5.empty() || artifact.kind == SourceKind::Generated) continue;
     if (own_digest(own, artifact) == artifact.md5) continue;
-    const auto bytes = read_small_file(folder + "/" + artifact.path, kExecutableMaxBytes);
+    const auto bytes = read_small_file(folder, artifact.path, kExecutableMaxBytes);
     if (bytes && md5_hex(*bytes) == artifact.md5) return true;
   }
   return false;
@@ -72,9 +72,9 @@ bool holds_files_of(const std::string& folder, const Recipe& own, const Recipe& 
 
 }  // namespace
 
-std::string other_client_version(const std::string& folder, const Recipe& own,
+std::string other_client_version(const FolderGate& folder, const Recipe& own,
                                  const std::vector<const Recipe*>& others) {
-  if (const auto pointer = read_small_file(folder + "/WoW.mfil", kPointerMaxBytes)) {
+  if (const auto pointer = read_small_file(folder, "WoW.mfil", kPointerMaxBytes)) {
     const std::string text(pointer->begin(), pointer->end());
     const std::string manifest = parse_pointer(text).manifestPartial;
     if (!manifest.empty()) {

@@ -11,7 +11,8 @@
 //     has no artifact of the same path_key or one with another digest (files the two
 //     versions share say nothing).
 // It returns the version of the first recipe found, or "" when there is none. Links,
-// folders and anything unreadable count as absent; nothing is written or removed (a
+// folders and anything unreadable count as absent; it reads through the folder's gate
+// (engine/folder_gate.h), and nothing is written or removed (a
 // client folder holds the player's add-ons, settings and screenshots too).
 //
 // Source: client_folder.cpp. Test: tests/state/client_folder_test.cpp.
@@ -21,10 +22,11 @@
 #include <vector>
 
 #include "catalog/artifact.h"
+#include "engine/folder_gate.h"
 
 namespace zenthra {
 
-std::string other_client_version(const std::string& folder, const Recipe& own,
+std::string other_client_version(const FolderGate& folder, const Recipe& own,
                                  const std::vector<const Recipe*>& others);
 
 }  // namespace zenthra

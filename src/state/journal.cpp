@@ -7,24 +7,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
-#include <fstream>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <set>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
 
-#include "engine/folder_names.h"
-#include "engine/fs.h"
+#include "engine/folder_gate.h"
 #include "engine/plan_fingerprint.h"
 #include "engine/text.h"
 #include "manifest/plan.h"
-#include "platform/c_file.h"
-#include "platform/file_link.h"
-#include "platform/file_sync.h"
-#include "platform/native_path.h"
 #include "state/leftovers.h"
 
 namespace zenthra {
@@ -88,15 +82,19 @@ bool read_partial(std::string_view value, ResumeJournal& journal) {
 // A file that does not end in a line feed ends in a line torn by a power cut or a full
 // disk: the new line starts on a line of its own, so that it is never glued to the torn
 // one and lost with it.
-bool append_line(const std::string& path, const std::string& line, bool durable = true) {
-  std::FILE* file = open_c_file(path, "a+b");
+bool append_line(const FolderGate& folder, const std::string& path, const std::string& line,
+                 bool durable = true) {
+  // The disk's own open: a link, pipe or hard link at the journal's name is refused or
+  // given a file of its own, never cleared as a download's name would be.
+  const std::unique_ptr<DiskFile> file = folder.disk().open(path, OpenMode::append);
   if (file == nullptr) return false;
   std::string text = frame(line) + "\n";
-  if (std::fseek(file, -1, SEEK_END) == 0 && std::fgetc(file) != '\n') text.insert(0, "\n");
-  std::fseek(file, 0, SEEK_END);  // a write after a read must follow a seek
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() &&
-                       (!durable || !flush_c_file(file, path));
-  return std::fclose(file) == 0 && written;
+  const int last = file->last_byte();
+  if (last != -1 && last != '\n') text.insert(0, "\n");
+  const bool written =
+      file->append({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}) &&
+      (!durable || !file->flush());
+  return file->close() && written;
 }
 
 // Applies the text after the "#zth " prefix of one header line; marks the key as seen.
@@ -127,16 +125,16 @@ void read_header(std::string_view rest, ResumeJournal& journal, bool seen[4]) {
 
 }  // namespace
 
-ResumeJournal load_journal(const std::string& outDir) {
+ResumeJournal load_journal(const FolderGate& folder) {
   ResumeJournal journal;
-  journal.path = journal_path(outDir);
+  journal.path = folder.journal();
   // Only a regular file is read: a pipe in its place would wait for a writer forever,
   // and a device could pour out bytes without end. A link is no journal either: a run
   // that resumed from it would append through it; a fresh run removes the link itself.
-  if (!is_regular_file(journal.path)) return journal;
+  if (folder.kind(journal.path) != EntryKind::file) return journal;
   std::vector<std::uint8_t> bytes;
   try {
-    bytes = read_file_bytes(journal.path);
+    bytes = folder.read(journal.path);
   } catch (const std::exception&) {
     return journal;
   }
@@ -176,25 +174,26 @@ bool journal_matches(const ResumeJournal& journal, const RunIdentity& identity) 
          own == identity;
 }
 
-bool journal_file_exists(const std::string& outDir) {
-  return exists(journal_path(outDir));
+bool journal_file_exists(const FolderGate& folder) {
+  return folder.kind(folder.journal()) != EntryKind::none;
 }
 
 bool journal_contains(const ResumeJournal& journal, const std::string& artifactPath) {
   return journal.completed.count(artifactPath) != 0;
 }
 
-bool journal_download_complete(const ResumeJournal& journal, const Artifact& artifact,
-                               const std::string& dest) {
-  if (!journal_contains(journal, artifact.path) || !exists(dest)) return false;
-  if (artifact.size < 0) return true;
-  std::error_code ec;
-  return file_size_quiet(dest, ec) == artifact.size && !ec;
+bool journal_download_complete(const FolderGate& folder, const ResumeJournal& journal,
+                               const Artifact& artifact, const std::string& dest) {
+  if (!journal_contains(journal, artifact.path) || folder.kind(dest) != EntryKind::file) {
+    return false;
+  }
+  return artifact.size < 0 || folder.size(dest) == artifact.size;
 }
 
-void journal_record(ResumeJournal& journal, const std::string& artifactPath) {
+void journal_record(const FolderGate& folder, ResumeJournal& journal,
+                    const std::string& artifactPath) {
   if (!journal.completed.insert(artifactPath).second) return;
-  append_line(journal.path, artifactPath);
+  append_line(folder, journal.path, artifactPath);
 }
 
 std::int64_t journal_partial_length(const ResumeJournal& journal, const std::string& name) {
@@ -202,46 +201,48 @@ std::int64_t journal_partial_length(const ResumeJournal& journal, const std::str
   return it == journal.partial.end() ? 0 : it->second;
 }
 
-bool journal_record_partial(ResumeJournal& journal, const std::string& name, std::int64_t length) {
+bool journal_record_partial(const FolderGate& folder, ResumeJournal& journal,
+                            const std::string& name, std::int64_t length) {
   if (!journal.valid || name.empty() || journal_partial_length(journal, name) == length) {
     return true;
   }
-  if (!append_line(journal.path, std::string(kHeaderPrefix) + std::string(kPartialKey) + "=" +
-                                     std::to_string(length) + " " + name)) {
+  if (!append_line(folder, journal.path,
+                   std::string(kHeaderPrefix) + std::string(kPartialKey) + "=" +
+                       std::to_string(length) + " " + name)) {
     return false;
   }
   journal.partial[name] = length;
   return true;
 }
 
-void journal_note_temporary(ResumeJournal& journal, const std::string& name) {
+void journal_note_temporary(const FolderGate& folder, ResumeJournal& journal,
+                            const std::string& name) {
   if (!journal.valid || name.empty() || !journal.temporaries.insert(name).second) return;
-  append_line(journal.path, std::string(kHeaderPrefix) + std::string(kTemporaryKey) + "=" + name,
-              false);
+  append_line(folder, journal.path,
+              std::string(kHeaderPrefix) + std::string(kTemporaryKey) + "=" + name, false);
 }
 
-void write_journal_header(ResumeJournal& journal) {
-  const std::string folder = folder_of(journal.path);
-  if (!folder.empty()) create_directories_quiet(folder);
-  std::ofstream out(to_native_path(journal.path), std::ios::binary | std::ios::trunc);
-  if (!out) throw std::runtime_error("cannot write resume journal " + journal.path);
+void write_journal_header(const FolderGate& folder, ResumeJournal& journal) {
   const RunIdentity& id = journal.identity;
   const std::string prefix(kHeaderPrefix);
-  out << frame(prefix + "region=" + id.region) << '\n'
-      << frame(prefix + "manifest=" + id.manifest) << '\n'
-      << frame(prefix + "recipe=" + id.recipe) << '\n'
-      << frame(prefix + "torrent=" + id.torrent) << '\n';
-  out.flush();
-  // Closing explicitly too, so that a full disk is reported here rather than lost.
-  if (out) out.close();
-  if (!out || flush_file_at(journal.path)) {
+  const std::string text = frame(prefix + "region=" + id.region) + "\n" +
+                           frame(prefix + "manifest=" + id.manifest) + "\n" +
+                           frame(prefix + "recipe=" + id.recipe) + "\n" +
+                           frame(prefix + "torrent=" + id.torrent) + "\n";
+  // A whole new file, flushed with its folder: a power cut leaves the old journal or
+  // this one, never a mix.
+  try {
+    const std::string parent = folder_of(journal.path);
+    if (!parent.empty()) folder.make_folders_quiet(parent);
+    folder.write_whole(journal.path, text);
+  } catch (const std::exception&) {
     throw std::runtime_error("cannot write resume journal " + journal.path);
   }
-  flush_folder(folder);
   journal.valid = true;
 }
 
-std::vector<std::string> stale_state_paths(const Recipe& plan, const std::string& outDir) {
+std::vector<std::string> stale_state_paths(const Recipe& plan, const FolderGate& folder) {
+  const std::string& outDir = folder.root();
   std::vector<std::string> paths;
   paths.reserve(plan.artifacts.size() + plan.mpqs.size() + plan.zips.size());
   for (const Artifact& artifact : plan.artifacts)
@@ -271,7 +272,7 @@ std::vector<std::string> leftover_paths(const std::string& outDir, const Leftove
 
 // Removes each path, then each leftover (missing counts as removed), attempting all;
 // throws the discard message naming the first that stayed.
-void remove_all_of(const std::vector<std::string>& paths,
+void remove_all_of(const FolderGate& folder, const std::vector<std::string>& paths,
                    const std::vector<std::string>& leftovers) {
   std::size_t failed = 0;
   std::string first;
@@ -281,20 +282,10 @@ void remove_all_of(const std::vector<std::string>& paths,
   // Whatever is at the name goes (a link as the link itself), but a folder: it stays,
   // even empty, and is reported, since nothing could be written at its name.
   for (const std::string& path : paths) {
-    std::error_code ec;
-    if (!is_link(path) &&
-        std::filesystem::is_directory(std::filesystem::symlink_status(to_native_path(path), ec))) {
-      note(path);
-      continue;
-    }
-    try {
-      remove(path);
-    } catch (const std::exception&) {
-      note(path);
-    }
+    if (folder.kind(path) == EntryKind::folder || folder.disk().remove(path)) note(path);
   }
   for (const std::string& path : leftovers) {
-    if (remove_leftover(path)) note(path);
+    if (folder.remove_file(path)) note(path);
   }
   if (failed != 0) {
     throw std::runtime_error("cannot discard stale download state (" + std::to_string(failed) +
@@ -305,11 +296,12 @@ void remove_all_of(const std::vector<std::string>& paths,
 
 }  // namespace
 
-void discard_stale_state(const std::string& outDir, const std::vector<std::string>& paths,
+void discard_stale_state(const FolderGate& folder, const std::vector<std::string>& paths,
                          const LeftoverRule& rule) {
+  const std::string& outDir = folder.root();
   // The names the old journal holds are read before it goes: whatever command made them.
-  const ResumeJournal old = load_journal(outDir);
-  std::vector<std::string> all = {journal_path(outDir)};
+  const ResumeJournal old = load_journal(folder);
+  std::vector<std::string> all = {folder.journal(), part_name(folder.journal())};
   // Never a file of the plan, however a manifest names it (a file "x.part" of its own).
   const std::string prefix = outDir + "/";
   for (const std::string& path : paths) {
@@ -317,14 +309,14 @@ void discard_stale_state(const std::string& outDir, const std::vector<std::strin
         path.starts_with(prefix) && rule.planKeys.count(path_key(path.substr(prefix.size()))) != 0;
     if (!inPlan) all.push_back(path);
   }
-  remove_all_of(all, leftover_paths(outDir, rule, {&old}));
+  remove_all_of(folder, all, leftover_paths(outDir, rule, {&old}));
 }
 
-void finish_journal(const ResumeJournal& journal, const std::string& outDir,
+void finish_journal(const FolderGate& folder, const ResumeJournal& journal,
                     const LeftoverRule& rule) {
-  const ResumeJournal onDisk = load_journal(outDir);
-  remove_all_of({}, leftover_paths(outDir, rule, {&journal, &onDisk}));
-  remove_all_of({journal_path(outDir)}, {});
+  const ResumeJournal onDisk = load_journal(folder);
+  remove_all_of(folder, {}, leftover_paths(folder.root(), rule, {&journal, &onDisk}));
+  remove_all_of(folder, {part_name(folder.journal()), folder.journal()}, {});
 }
 
 }  // namespace zenthra

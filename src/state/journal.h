@@ -47,6 +47,11 @@
 // count of at most 18 digits, one space and a non-empty name are ignored); every other
 // record is a completed path. The journal is valid when all four identity keys were seen.
 //
+// Every read and write goes through the folder's gate (engine/folder_gate.h); the journal
+// is appended to through the gate's disk, which never writes through a link, pipe or
+// hard link at its name. The header is written as a whole new file (write_whole: its
+// temporary name is the journal's + ".part", which discard_stale_state and
+// finish_journal remove too).
 // load_journal, journal_record, journal_note_temporary and journal_file_exists never
 // fail (journal_record_partial reports a failed write, below); write_journal_header
 // throws "cannot write resume journal " + path (also when it cannot be flushed);
@@ -64,6 +69,7 @@
 #include <vector>
 
 #include "catalog/artifact.h"
+#include "engine/folder_gate.h"
 #include "state/leftovers.h"
 
 namespace zenthra {
@@ -90,14 +96,14 @@ struct ResumeJournal {
 
 // Reads outDir's journal. A missing or unreadable file, or anything in its place that
 // is not a regular file (a folder, a pipe, a device), gives an empty, invalid journal.
-ResumeJournal load_journal(const std::string& outDir);
+ResumeJournal load_journal(const FolderGate& folder);
 
 // valid, non-empty region, manifest and recipe, and all four fields equal byte for
 // byte (two empty torrents are equal).
 bool journal_matches(const ResumeJournal& journal, const RunIdentity& identity);
 
 // Whether anything exists at outDir + "/.zth-journal"; an error counts as no.
-bool journal_file_exists(const std::string& outDir);
+bool journal_file_exists(const FolderGate& folder);
 
 bool journal_contains(const ResumeJournal& journal, const std::string& artifactPath);
 
@@ -105,13 +111,14 @@ bool journal_contains(const ResumeJournal& journal, const std::string& artifactP
 // path and its file is at dest with the artifact's size (with any size when the size is
 // unknown). The one test for "already complete", shared by the pipeline and the
 // pre-flight's count of what a resumed run still fetches.
-bool journal_download_complete(const ResumeJournal& journal, const Artifact& artifact,
-                               const std::string& dest);
+bool journal_download_complete(const FolderGate& folder, const ResumeJournal& journal,
+                               const Artifact& artifact, const std::string& dest);
 
 // Adds a path not yet completed and appends it with "\n" to the file, flushed to stable
 // storage; a path already there changes nothing. Write errors are ignored: a lost line
 // costs one download.
-void journal_record(ResumeJournal& journal, const std::string& artifactPath);
+void journal_record(const FolderGate& folder, ResumeJournal& journal,
+                    const std::string& artifactPath);
 
 // The bytes of the partial download name (relative to outDir) that a run may trust: the
 // length the journal last recorded for it, 0 when none.
@@ -124,35 +131,37 @@ std::int64_t journal_partial_length(const ResumeJournal& journal, const std::str
 // either, when the line cannot be written and flushed: for a longer length that costs
 // only the bytes it would have let a later run keep, but a shorter one (a withdrawal)
 // must be on stable storage before the file is cut, so its caller then cuts nothing.
-bool journal_record_partial(ResumeJournal& journal, const std::string& name, std::int64_t length);
+bool journal_record_partial(const FolderGate& folder, ResumeJournal& journal,
+                            const std::string& name, std::int64_t length);
 
 // Names a file below outDir (a path relative to it) that the run is about to create and
 // that is not part of the client: adds it to temporaries and appends its "temp" line
 // (not flushed). Does nothing for a journal that is not valid, for an empty name and for
 // a name already there. Write errors are ignored.
-void journal_note_temporary(ResumeJournal& journal, const std::string& name);
+void journal_note_temporary(const FolderGate& folder, ResumeJournal& journal,
+                            const std::string& name);
 
 // Creates the journal's folder (errors ignored), truncates the file and writes the four
 // header lines of identity, flushed to stable storage with its folder; sets valid. Does
 // not write completed, partial or temporaries.
-void write_journal_header(ResumeJournal& journal);
+void write_journal_header(const FolderGate& folder, ResumeJournal& journal);
 
 // An earlier run's leftovers, in order: for each artifact outDir/path + ".part"; then
 // outDir + "/" + url_file_name of each MPQ, then of each ZIP source.
-std::vector<std::string> stale_state_paths(const Recipe& plan, const std::string& outDir);
+std::vector<std::string> stale_state_paths(const Recipe& plan, const FolderGate& folder);
 
 // Removes outDir's journal, then each path that names no file of rule's plan, then the
 // leftovers that rule names (leftover_names) and the "temp" names of that journal (read
 // before it goes, whichever command wrote it) that the rule accepts; each as
-// remove_leftover does (state/leftovers.h): a file, a link as the link itself, never a
-// folder. Missing counts as removed, and every removal is attempted.
-void discard_stale_state(const std::string& outDir, const std::vector<std::string>& paths,
+// FolderGate::remove_file does (engine/folder_gate.h): a file, a link as the link itself,
+// never a folder. Missing counts as removed, and every removal is attempted.
+void discard_stale_state(const FolderGate& folder, const std::vector<std::string>& paths,
                          const LeftoverRule& rule = {});
 
 // The last step of a run that finished: removes the leftovers, as discard_stale_state
 // does, with the "temp" names of journal and of outDir's journal file; then the journal
 // file. When a leftover cannot go, the journal file stays and the run ends with the error.
-void finish_journal(const ResumeJournal& journal, const std::string& outDir,
+void finish_journal(const FolderGate& folder, const ResumeJournal& journal,
                     const LeftoverRule& rule);
 
 }  // namespace zenthra

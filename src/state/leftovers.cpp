@@ -1,17 +1,11 @@
 #include "state/leftovers.h"
 
-#include <filesystem>
-
-#include "engine/folder_names.h"
+#include "engine/folder_gate.h"
 #include "manifest/plan.h"
-#include "platform/file_link.h"
-#include "platform/native_path.h"
 
 namespace zenthra {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // name with "\\" as "/" and without "." or empty elements; "" for a name that could
 // reach outside the folder (a root, a drive, "..", a NUL byte) or names nothing.
@@ -66,15 +60,6 @@ std::vector<std::string> leftover_names(const LeftoverRule& rule) {
     if (is_leftover(archive, rule)) names.insert(archive);
   }
   return {names.begin(), names.end()};
-}
-
-std::error_code remove_leftover(const std::string& path) {
-  if (is_link(path)) return remove_name(path);
-  std::error_code ec;
-  const fs::file_status status = fs::symlink_status(to_native_path(path), ec);
-  if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) return {};
-  if (ec) return ec;
-  return fs::is_regular_file(status) ? remove_name(path) : std::error_code{};
 }
 
 }  // namespace zenthra

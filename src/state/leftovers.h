@@ -2,7 +2,7 @@
 // rule that decides whether a name there may be removed as such a leftover.
 //
 // A run makes two kinds of temporary file below outDir: beside each file it writes, a
-// partial download or write_file's temporary name (the file's path + ".part"); and each
+// partial download or write_whole's temporary name (the file's path + ".part"); and each
 // downloaded archive under its URL's file name. Another command in the same folder
 // (another mode, other locales, the other version) makes the same kinds beside other
 // paths, and a power cut can leave any of them behind with no record of it (the
@@ -25,10 +25,10 @@
 // leftover_names(rule) lists the rule's paths + ".part" and its archive names that
 // is_leftover accepts, normalised, in byte order: what a finishing (or a fresh) run looks
 // for whether or not a journal names it.
-// remove_leftover(path) removes what is at path when it is a regular file or a link (the
-// link itself, never what it points to); a folder, or anything else, stays and counts as
-// done, like nothing at all. Links among the folders above path are followed (users move
-// Data to another drive that way). Returns the system's reason when a removal fails.
+// A leftover is removed through the folder's gate (FolderGate::remove_file in
+// engine/folder_gate.h): a file or a link (the link itself, never what it points to); a
+// folder, or anything else, stays. Links among the folders above it are followed (users
+// move Data to another drive that way).
 //
 // Source: leftovers.cpp. Test: tests/state/leftovers_test.cpp.
 #pragma once
@@ -55,7 +55,5 @@ LeftoverRule make_leftover_rule(const std::vector<std::string>& paths,
 bool is_leftover(std::string_view name, const LeftoverRule& rule);
 
 std::vector<std::string> leftover_names(const LeftoverRule& rule);
-
-std::error_code remove_leftover(const std::string& path);
 
 }  // namespace zenthra

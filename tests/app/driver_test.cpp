@@ -48,12 +48,12 @@ TEST(RemainingDownloadBytes, CountsWhatAResumedRunFetchesAgain) {
   spit(dir.path() / "Tool.exe.part", std::string(50, 't'));
 
   EXPECT_EQ(total_download_bytes(plan), 1000 + 2000 + 3000 + 4000 + 5000 + 600 + 100 + 70);
-  EXPECT_EQ(remaining_download_bytes(plan, journal, out),
+  EXPECT_EQ(remaining_download_bytes(plan, journal, FolderGate(out)),
             (2000 - 500) + 3000 + (4000 - 1000) + 5000 + 600 + 100 + 70);
 
   // With nothing on disk and an empty journal, it is the fresh run's figure.
   TempDir empty;
-  EXPECT_EQ(remaining_download_bytes(plan, ResumeJournal{}, empty.path().string()),
+  EXPECT_EQ(remaining_download_bytes(plan, ResumeJournal{}, FolderGate(empty.path().string())),
             total_download_bytes(plan));
 }
 

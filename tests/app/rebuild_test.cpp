@@ -20,6 +20,7 @@
 #include "engine/download.h"
 #include "engine/plan_fingerprint.h"
 #include "state/journal.h"
+#include "support/disk_faults.h"
 #include "support/fake_cdn.h"
 #include "support/folder_faults.h"
 #include "support/journal_record.h"
@@ -405,7 +406,7 @@ TEST_F(Rebuild, KilledProcessResumesFromWhatItRecorded) {
   EXPECT_GT(partSize, 100000u);
   EXPECT_LT(partSize, 150000u);
   const std::int64_t recorded =
-      journal_partial_length(load_journal(out()), synthetic::kEnUS + ".part");
+      journal_partial_length(load_journal(FolderGate(out())), synthetic::kEnUS + ".part");
   EXPECT_GT(recorded, 0);
   EXPECT_LT(recorded, static_cast<std::int64_t>(partSize));
   // The killed run's lock file stays behind; its lock went with the process.
@@ -449,10 +450,10 @@ TEST_F(Rebuild, WhatAPowerCutLeavesIsNeitherTrustedNorLeftBehind) {
     fs::remove_all(out());
     cdn_->drop_after(path, 1000);
     ASSERT_EQ(run({"client", "4.3.4", out(), "--yes"}).exitCode, 1);
-    ResumeJournal journal = load_journal(out());
+    ResumeJournal journal = load_journal(FolderGate(out()));
     ASSERT_TRUE(journal.valid);
-    journal_record_partial(journal, kEnUS + ".part", 0);
-    if (c.recorded > 0) journal_record_partial(journal, kEnUS + ".part", c.recorded);
+    journal_record_partial(system_gate(), journal, kEnUS + ".part", 0);
+    if (c.recorded > 0) journal_record_partial(system_gate(), journal, kEnUS + ".part", c.recorded);
     spit(part, c.partial);
     spit(out() + "/.zth-journal", slurp(out() + "/.zth-journal") + std::string(40, '\0'));
     fs::create_directories(out() + "/Data/deDE");
@@ -499,6 +500,32 @@ TEST_F(Rebuild, WhatTheMachineDidBetweenTwoRunsIsNeverWrittenThrough) {
       EXPECT_EQ(backedUp.count(".zth-journal"), 1u);
       EXPECT_EQ(backedUp.at(name + ".part").size(), 30000u);
     }
+  }
+}
+
+// What the disk does during a run (support/disk_faults.h: the same table as the Windows
+// build's under Wine), through the test build's fault disk, in any machine's suite: each
+// ends in one error line (or, at a power cut, with the process), never "Done.", and the
+// rerun on a healthy disk finishes the same tree.
+TEST_F(Rebuild, WhatTheDiskDoesDuringARunEndsInOneErrorAndTheRerunFinishes) {
+  const std::string name = synthetic::kNeutral[1];
+  for (const DiskFaultCase& c : disk_faults_during_a_run(name.substr(name.rfind('/') + 1))) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(out());
+    ProcessResult r = run_process(kProgram, {"client", "4.3.4", out(), "--yes"},
+                                  {.timeout = std::chrono::seconds(120),
+                                   .extraEnv = {"ZENTHRA_TEST_RECIPES=" + recipes_,
+                                                std::string(kFaultDiskVariable) + "=" + c.script}});
+    ASSERT_EQ(r.exitCode, c.exitCode) << r.output;
+    EXPECT_EQ(r.output.find("Done."), std::string::npos) << r.output;
+    if (!c.errorStart.empty()) {
+      EXPECT_EQ(error_line(r.output).rfind(c.errorStart, 0), 0u) << r.output;
+    }
+    r = run({"client", "4.3.4", out(), "--yes"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    using namespace synthetic;
+    expect_tree(out(),
+                client_tree(synthetic_->v434, "EU", neutral_with({kEnUS, kCineEnUS}), "enUS"));
   }
 }
 

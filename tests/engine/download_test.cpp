@@ -14,6 +14,7 @@
 #include "platform/file_sync.h"
 #include "support/error_of.h"
 #include "support/fake_cdn.h"
+#include "support/fault_disk.h"
 #include "support/payload.h"
 #include "support/small_tmpfs.h"
 #include "support/stdout_capture.h"
@@ -23,6 +24,8 @@
 namespace zenthra {
 namespace {
 
+using testing::DiskFault;
+using testing::DiskOp;
 using testing::error_of;
 using testing::payload;
 using testing::slurp;
@@ -468,7 +471,7 @@ TEST_F(DownloadTest, FailedFlushCutsTheFileBackToItsTrustedLength) {
   cdn_.drop_after("/big.bin", 30 << 20);
   const std::string part = disk.file("big.bin.part");
   spit(part, big.substr(0, 1 << 20));
-  ASSERT_FALSE(flush_file_at(part));  // what the call begins with is on the disk
+  ASSERT_FALSE(system_disk().open(part, OpenMode::append)->flush());  // on the disk
   std::vector<std::int64_t> told;
   DownloadRequest r = request(40 << 20, true);
   r.onDurableLength = [&](std::int64_t n) {
@@ -566,24 +569,71 @@ TEST_F(DownloadTest, ConnectionRefused) {
 
 // A body small enough to wait in memory is only written when the transfer is over; a
 // failed write then must not pass for success, and leaves no byte of the body behind.
-// Written to /dev/full, and to a full tmpfs.
+// Written through a disk that refuses every write, and to a full tmpfs.
 TEST_F(DownloadTest, FailedFinalWriteIsAWriteError) {
   spit(served_.path() / "small.bin", "small body");
+  testing::FaultDisk full({{.op = DiskOp::append, .nth = 1, .stays = true}});
+  std::vector<std::pair<std::string, FolderGate>> targets = {
+      {dest("small.bin"), FolderGate(out_.path().string(), full)}};
   testing::SmallTmpfs disk(64 * 1024);
-  std::vector<std::string> targets;
-  if (std::filesystem::exists("/dev/full")) targets.push_back("/dev/full");
   if (disk.mounted()) {
     ASSERT_TRUE(disk.fill());
-    targets.push_back(disk.file("small.bin"));
+    targets.emplace_back(disk.file("small.bin"), system_gate());
   }
-  if (targets.empty()) GTEST_SKIP() << "no /dev/full, and cannot mount a tmpfs here";
-  for (const std::string& file : targets) {
+  for (const auto& [file, gate] : targets) {
     SCOPED_TRACE(file);
-    EXPECT_EQ(error_of([&] { download_file(cdn_.url("/small.bin"), file, request(-1, false)); }),
-              failure(CURLE_WRITE_ERROR));
-    if (file != "/dev/full") {
-      EXPECT_EQ(slurp(file), "");
+    EXPECT_EQ(
+        error_of([&] { download_file(cdn_.url("/small.bin"), file, request(-1, false), gate); }),
+        failure(CURLE_WRITE_ERROR));
+    EXPECT_EQ(slurp(file), "");
+  }
+}
+
+// The disk fails in-process, as a user's does: a write refused for a moment (a full
+// disk), a refused flush, and a power cut at a flush. Each ends in one error; the file
+// then holds a prefix of the body, and after a failed flush or a power cut no more than
+// what was trusted when the call began (a flush that failed may have lost any byte past
+// it). A call on a healthy disk continues it to the whole body.
+TEST_F(DownloadTest, DiskFaultsLeaveAPrefixThatResumes) {
+  const struct {
+    const char* name;
+    DiskFault fault;
+    bool cutBack;  // the file goes back to the 30,000 trusted bytes
+    std::string error;
+  } cases[] = {
+      {"a write refused", {.op = DiskOp::append, .nth = 3}, false, failure(CURLE_WRITE_ERROR)},
+      {"a flush refused", {.op = DiskOp::flush, .nth = 1}, true, "filesystem error: flush: "},
+      {"the power lost at a flush",
+       {.op = DiskOp::flush, .nth = 1, .powerCut = true},
+       true,
+       "filesystem error: flush: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    spit(dest(), body_.substr(0, 30000));
+    cdn_.slow("/f.bin", 50000);
+    cdn_.drop_after("/f.bin", 40000);
+    testing::FaultDisk disk({c.fault});
+    const FolderGate gate(out_.path().string(), disk);
+    std::vector<std::int64_t> told;
+    DownloadRequest r = request(static_cast<std::int64_t>(body_.size()), true);
+    r.onDurableLength = [&](std::int64_t n) {
+      told.push_back(n);
+      return true;
+    };
+    const std::string error = error_of([&] { download_file(cdn_.url("/f.bin"), dest(), r, gate); });
+    EXPECT_EQ(error.substr(0, c.error.size()), c.error) << error;
+    const std::string kept = slurp(dest());
+    EXPECT_TRUE(body_.compare(0, kept.size(), kept) == 0) << "not a prefix of the body";
+    if (c.cutBack) {
+      EXPECT_EQ(kept.size(), 30000u);
+      EXPECT_TRUE(told.empty());
+    } else {
+      EXPECT_GE(kept.size(), 30000u);
     }
+    download_file(cdn_.url("/f.bin"), dest(),
+                  request(static_cast<std::int64_t>(body_.size()), true));
+    EXPECT_TRUE(slurp(dest()) == body_);
   }
 }
 

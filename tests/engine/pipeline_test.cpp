@@ -36,7 +36,7 @@ class Pipeline : public ::testing::Test {
     StdoutCapture capture;
     std::string error;
     try {
-      run_pipeline(plan, out(), context);
+      run_pipeline(plan, FolderGate(out()), context);
     } catch (const std::exception& e) {
       error = e.what();
     }
@@ -216,11 +216,11 @@ TEST_F(Pipeline, JournalSkipsFinishedDownloadsAndRecordsNewOnes) {
   ResumeJournal journal;
   journal.path = out() + "/.zth-journal";
   journal.identity = {"EU", "m.mfil", plan_fingerprint(plan), ""};
-  write_journal_header(journal);
+  write_journal_header(system_gate(), journal);
   spit(fs::path(out()) / "Data" / "a", std::string(3000, 'a'));
-  journal_record(journal, "Data/a");
+  journal_record(system_gate(), journal, "Data/a");
   spit(fs::path(out()) / "Data" / "b.part", std::string(1000, 'b') + std::string(1500, '\0'));
-  journal_record_partial(journal, "Data/b.part", 1000);
+  journal_record_partial(system_gate(), journal, "Data/b.part", 1000);
   spit(fs::path(out()) / "Data" / "c.part", std::string(2500, '\0'));  // no record
 
   ASSERT_EQ(run(plan, {.torrent = nullptr, .journal = &journal}), "");
@@ -230,7 +230,7 @@ TEST_F(Pipeline, JournalSkipsFinishedDownloadsAndRecordsNewOnes) {
   EXPECT_EQ(slurp(fs::path(out()) / "Data" / "c"), std::string(2500, 'c'));
   EXPECT_TRUE(journal_contains(journal, "Data/b"));
   // The file stays for the caller, which removes it after its own last step.
-  EXPECT_EQ(load_journal(out()), journal);
+  EXPECT_EQ(load_journal(FolderGate(out())), journal);
   std::vector<std::string> paths;
   for (const CdnRequest& q : cdn_.requests()) paths.push_back(q.path + " " + q.range);
   EXPECT_EQ(paths, (std::vector<std::string>{"/b bytes=1000-", "/c "}));
@@ -240,8 +240,8 @@ TEST_F(Pipeline, JournalSkipsFinishedDownloadsAndRecordsNewOnes) {
   ResumeJournal other;
   other.path = out() + "/.zth-journal";
   other.identity = {"EU", "m.mfil", "0123456789ABCDEF0123456789ABCDEF", ""};
-  write_journal_header(other);
-  journal_record(other, "Data/a");
+  write_journal_header(system_gate(), other);
+  journal_record(system_gate(), other, "Data/a");
   ASSERT_EQ(run(plan, {.torrent = nullptr, .journal = &other}), "");
   EXPECT_EQ(cdn_.requests().size(), 3u);
 }
@@ -259,7 +259,7 @@ TEST_F(Pipeline, FinishedFilesAreFlushedRenamedThenListed) {
   ResumeJournal journal;
   journal.path = out() + "/.zth-journal";
   journal.identity = {"EU", "m.mfil", plan_fingerprint(plan), ""};
-  write_journal_header(journal);
+  write_journal_header(system_gate(), journal);
 
   struct Event {
     FlushEvent kind;
@@ -269,7 +269,8 @@ TEST_F(Pipeline, FinishedFilesAreFlushedRenamedThenListed) {
   std::vector<Event> events;
   set_flush_observer([&](FlushEvent kind, const std::string& path) {
     Event e{kind, path, {}};
-    if (kind == FlushEvent::data && path == journal.path) e.listed = load_journal(out()).completed;
+    if (kind == FlushEvent::data && path == journal.path)
+      e.listed = load_journal(FolderGate(out())).completed;
     events.push_back(std::move(e));
   });
   const std::string error = run(plan, {.torrent = nullptr, .journal = &journal});
@@ -308,7 +309,7 @@ TEST_F(Pipeline, FinishedFilesAreFlushedRenamedThenListed) {
   for (const Event& e : events) {
     if (e.kind == FlushEvent::data && e.path == journal.path) lastFlushed = e.listed;
   }
-  EXPECT_EQ(lastFlushed, load_journal(out()).completed);
+  EXPECT_EQ(lastFlushed, load_journal(FolderGate(out())).completed);
   EXPECT_EQ(lastFlushed, (std::set<std::string>{"Data/a", "Data/deep/b"}));
 }
 
@@ -377,7 +378,7 @@ TEST_F(Pipeline, ResumedDownloadDiscardsALinkAtItsPart) {
   ResumeJournal journal;
   journal.path = out() + "/.zth-journal";
   journal.identity = {"EU", "m.mfil", plan_fingerprint(plan), ""};
-  write_journal_header(journal);
+  write_journal_header(system_gate(), journal);
 
   TempDir outside;
   spit(outside.path() / "victim", std::string(1000, 'x'));

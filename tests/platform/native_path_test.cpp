@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/folder_gate.h"
 #include "engine/fs.h"
 #include "support/temp_dir.h"
 
@@ -18,8 +19,8 @@ namespace {
 TEST(NativePath, Utf8NamesAndBothSeparators) {
   testing::TempDir dir;
   const std::string base = from_native_path(dir.path());
-  create_directories(base + "/J\xC3\xB6rg\\sub");
-  write_file(base + "/J\xC3\xB6rg\\sub/f\xE2\x82\xAC.txt", "x");
+  system_gate().make_folders(base + "/J\xC3\xB6rg\\sub");
+  system_gate().write_whole(base + "/J\xC3\xB6rg\\sub/f\xE2\x82\xAC.txt", "x");
 
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(to_native_path(base))) {

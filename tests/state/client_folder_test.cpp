@@ -66,7 +66,8 @@ TEST(OtherClientVersion, RecognisesAnotherVersionByItsPointerOrExecutables) {
       fs::create_directories((dir.path() / name).parent_path());
       spit(dir.path() / name, bytes);
     }
-    EXPECT_EQ(other_client_version(dir.path().string(), kNew, {&kOld}), c.found) << c.what;
+    EXPECT_EQ(other_client_version(FolderGate(dir.path().string()), kNew, {&kOld}), c.found)
+        << c.what;
   }
 }
 
@@ -79,7 +80,7 @@ TEST(OtherClientVersion, OnlyRegularFilesCount) {
   TempDir elsewhere;
   spit(elsewhere.path() / "Wow.exe", "old exe");
   fs::create_symlink(elsewhere.path() / "Wow.exe", dir.path() / "Wow.exe");
-  EXPECT_EQ(other_client_version(dir.path().string(), kNew, {&kOld}), "");
+  EXPECT_EQ(other_client_version(FolderGate(dir.path().string()), kNew, {&kOld}), "");
 }
 #endif
 

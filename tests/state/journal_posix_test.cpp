@@ -36,7 +36,8 @@ TEST(Journal, PipeInItsPlaceIsNoJournal) {
   TempDir dir;
   const std::string fifo = dir.file(".zth-journal");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  auto loaded = std::async(std::launch::async, [&] { return load_journal(out_dir(dir)); });
+  auto loaded =
+      std::async(std::launch::async, [&] { return load_journal(FolderGate(out_dir(dir))); });
   if (loaded.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
     ADD_FAILURE() << "load_journal waits on a pipe";
     const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
@@ -45,9 +46,10 @@ TEST(Journal, PipeInItsPlaceIsNoJournal) {
   const ResumeJournal j = loaded.get();
   EXPECT_FALSE(j.valid);
   EXPECT_TRUE(j.completed.empty());
-  EXPECT_TRUE(journal_file_exists(out_dir(dir)));  // something is there, to be discarded
-  discard_stale_state(out_dir(dir), {});
-  EXPECT_FALSE(journal_file_exists(out_dir(dir)));
+  EXPECT_TRUE(
+      journal_file_exists(FolderGate(out_dir(dir))));  // something is there, to be discarded
+  discard_stale_state(FolderGate(out_dir(dir)), {});
+  EXPECT_FALSE(journal_file_exists(FolderGate(out_dir(dir))));
 }
 
 // A resumed run would append through a link at the journal's place: a link is no
@@ -57,15 +59,15 @@ TEST(Journal, LinkInItsPlaceIsNoJournal) {
   ResumeJournal real;
   real.path = outside.file(".zth-journal");
   real.identity = kIdentity;
-  write_journal_header(real);
+  write_journal_header(system_gate(), real);
   const std::string before = slurp(real.path);
   std::filesystem::create_symlink(real.path, dir.path() / ".zth-journal");
 
-  const ResumeJournal j = load_journal(out_dir(dir));
+  const ResumeJournal j = load_journal(FolderGate(out_dir(dir)));
   EXPECT_FALSE(j.valid);
   EXPECT_FALSE(journal_matches(j, kIdentity));
-  EXPECT_TRUE(journal_file_exists(out_dir(dir)));
-  discard_stale_state(out_dir(dir), {});
+  EXPECT_TRUE(journal_file_exists(FolderGate(out_dir(dir))));
+  discard_stale_state(FolderGate(out_dir(dir)), {});
   EXPECT_FALSE(
       std::filesystem::exists(std::filesystem::symlink_status(dir.path() / ".zth-journal")));
   EXPECT_EQ(slurp(real.path), before);
@@ -86,13 +88,13 @@ TEST(Journal, LeftoversGoAsLinksNeverAsFoldersAndAFailureKeepsTheJournal) {
   std::filesystem::create_directories(dir.path() / "c.part" / "inside");
   spit(dir.path() / ".zth-journal", "#zth region=EU\n");
   const LeftoverRule rule = make_leftover_rule({"a", "Data/b.MPQ", "c"}, {}, Recipe{});
-  finish_journal(ResumeJournal{}, out, rule);
+  finish_journal(FolderGate(out), ResumeJournal{}, rule);
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.path() / "a.part")));
   EXPECT_EQ(slurp(outside.path() / "victim.bin"), "not ours");
   EXPECT_FALSE(std::filesystem::exists(outside.path() / "data" / "b.MPQ.part"));
   EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "Data"));
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "c.part" / "inside"));
-  EXPECT_FALSE(journal_file_exists(out));
+  EXPECT_FALSE(journal_file_exists(FolderGate(out)));
 
   // A leftover on a read-only file system.
   const std::filesystem::path ro = dir.path() / "ro";
@@ -104,7 +106,7 @@ TEST(Journal, LeftoversGoAsLinksNeverAsFoldersAndAFailureKeepsTheJournal) {
   ASSERT_EQ(::mount("tmpfs", ro.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=1m"), 0);
   spit(dir.path() / ".zth-journal", "#zth region=EU\n");
   try {
-    finish_journal(ResumeJournal{}, out, make_leftover_rule({"ro/x"}, {}, Recipe{}));
+    finish_journal(FolderGate(out), ResumeJournal{}, make_leftover_rule({"ro/x"}, {}, Recipe{}));
     ADD_FAILURE() << "no exception";
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()),
@@ -112,7 +114,7 @@ TEST(Journal, LeftoversGoAsLinksNeverAsFoldersAndAFailureKeepsTheJournal) {
                   "); remove it by hand or choose a different output "
                   "directory");
   }
-  EXPECT_TRUE(journal_file_exists(out));
+  EXPECT_TRUE(journal_file_exists(FolderGate(out)));
   ::umount2(ro.c_str(), MNT_DETACH);
 }
 

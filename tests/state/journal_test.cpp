@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "support/fault_disk.h"
 #include "support/journal_record.h"
 #include "support/temp_dir.h"
 
@@ -34,16 +35,16 @@ std::string framed(const std::string& record) {
 
 TEST(Journal, MissingFileIsInvalidAndEmpty) {
   TempDir dir;
-  const ResumeJournal j = load_journal(out_dir(dir));
+  const ResumeJournal j = load_journal(FolderGate(out_dir(dir)));
   EXPECT_EQ(j.path, out_dir(dir) + "/.zth-journal");
   EXPECT_FALSE(j.valid);
   EXPECT_TRUE(j.completed.empty());
   EXPECT_EQ(j.identity, RunIdentity{});
-  EXPECT_FALSE(journal_file_exists(out_dir(dir)));
+  EXPECT_FALSE(journal_file_exists(FolderGate(out_dir(dir))));
   EXPECT_FALSE(journal_matches(j, kIdentity));
   // A folder where the journal should be reads as no journal.
   std::filesystem::create_directory(dir.path() / ".zth-journal");
-  EXPECT_FALSE(load_journal(out_dir(dir)).valid);
+  EXPECT_FALSE(load_journal(FolderGate(out_dir(dir))).valid);
 }
 
 TEST(Journal, WriteRecordLoadRoundTrip) {
@@ -53,9 +54,9 @@ TEST(Journal, WriteRecordLoadRoundTrip) {
   j.path = out + "/.zth-journal";
   j.identity = kIdentity;
   j.identity.torrent = "AAAABBBBCCCCDDDDEEEEFFFF00001111";
-  write_journal_header(j);
+  write_journal_header(system_gate(), j);
   EXPECT_TRUE(j.valid);
-  EXPECT_TRUE(journal_file_exists(out));
+  EXPECT_TRUE(journal_file_exists(FolderGate(out)));
   EXPECT_EQ(framed("#zth region=EU"), "~3F809161 #zth region=EU\n");
   EXPECT_EQ(slurp(j.path),
             framed("#zth region=EU") +
@@ -63,9 +64,9 @@ TEST(Journal, WriteRecordLoadRoundTrip) {
                 framed("#zth recipe=0123456789ABCDEF0123456789ABCDEF") +
                 framed("#zth torrent=AAAABBBBCCCCDDDDEEEEFFFF00001111"));
 
-  journal_record(j, "Data/b.MPQ");
-  journal_record(j, "Data/a.MPQ");
-  journal_record(j, "Data/b.MPQ");  // twice: one line only
+  journal_record(system_gate(), j, "Data/b.MPQ");
+  journal_record(system_gate(), j, "Data/a.MPQ");
+  journal_record(system_gate(), j, "Data/b.MPQ");  // twice: one line only
   EXPECT_TRUE(journal_contains(j, "Data/a.MPQ"));
   EXPECT_FALSE(journal_contains(j, "Data/c.MPQ"));
   EXPECT_EQ(framed("Data/b.MPQ"), "~B168EB16 Data/b.MPQ\n");
@@ -73,13 +74,13 @@ TEST(Journal, WriteRecordLoadRoundTrip) {
   EXPECT_EQ(text.substr(text.size() - 2 * framed("Data/b.MPQ").size()),
             framed("Data/b.MPQ") + framed("Data/a.MPQ"));
 
-  const ResumeJournal loaded = load_journal(out);
+  const ResumeJournal loaded = load_journal(FolderGate(out));
   EXPECT_EQ(loaded, j);
   EXPECT_TRUE(journal_matches(loaded, j.identity));
 
   // Writing the header again truncates the entries away.
-  write_journal_header(j);
-  EXPECT_TRUE(load_journal(out).completed.empty());
+  write_journal_header(system_gate(), j);
+  EXPECT_TRUE(load_journal(FolderGate(out)).completed.empty());
 }
 
 TEST(Journal, EmptyTorrentLineEndsAfterTheEquals) {
@@ -87,10 +88,10 @@ TEST(Journal, EmptyTorrentLineEndsAfterTheEquals) {
   ResumeJournal j;
   j.path = out_dir(dir) + "/.zth-journal";
   j.identity = kIdentity;
-  write_journal_header(j);
+  write_journal_header(system_gate(), j);
   const std::string text = slurp(j.path);
   EXPECT_EQ(text.substr(text.size() - framed("#zth torrent=").size()), framed("#zth torrent="));
-  const ResumeJournal loaded = load_journal(out_dir(dir));
+  const ResumeJournal loaded = load_journal(FolderGate(out_dir(dir)));
   EXPECT_TRUE(loaded.valid);
   EXPECT_TRUE(journal_matches(loaded, kIdentity));
 }
@@ -105,8 +106,8 @@ TEST(Journal, LenientReadingMatchesTheCleanForm) {
   spit(messy.path() / ".zth-journal",
        "\r\nData/b\r\n\n#zth region=EU\r\n#zth torrent=\r\n\r\nData/a\r\n#zth manifest=m.mfil\r\n"
        "#zth recipe=R\r\n#zth region=NA\r\n\n");
-  const ResumeJournal a = load_journal(out_dir(clean));
-  ResumeJournal b = load_journal(out_dir(messy));
+  const ResumeJournal a = load_journal(FolderGate(out_dir(clean)));
+  ResumeJournal b = load_journal(FolderGate(out_dir(messy)));
   EXPECT_TRUE(a.valid);
   EXPECT_EQ(a.identity, (RunIdentity{"NA", "m.mfil", "R", ""}));
   EXPECT_EQ(a.completed, b.completed);
@@ -114,12 +115,12 @@ TEST(Journal, LenientReadingMatchesTheCleanForm) {
   EXPECT_EQ(a.valid, b.valid);
 
   ResumeJournal resumed = a;
-  journal_record(resumed, "Data/c");
-  ASSERT_TRUE(journal_record_partial(resumed, "Data/d.part", 5));
+  journal_record(system_gate(), resumed, "Data/c");
+  ASSERT_TRUE(journal_record_partial(system_gate(), resumed, "Data/d.part", 5));
   EXPECT_EQ(slurp(clean.path() / ".zth-journal"),
             "#zth region=NA\n#zth manifest=m.mfil\n#zth recipe=R\n#zth torrent=\nData/a\nData/b\n" +
                 framed("Data/c") + framed("#zth part=5 Data/d.part"));
-  EXPECT_EQ(load_journal(out_dir(clean)), resumed);
+  EXPECT_EQ(load_journal(FolderGate(out_dir(clean))), resumed);
 }
 
 TEST(Journal, HeaderLineDetails) {
@@ -127,7 +128,7 @@ TEST(Journal, HeaderLineDetails) {
   spit(dir.path() / ".zth-journal",
        "#zth region=EU\n#zth manifest=a=b\n#zth recipe=\n#zth torrent=T\n"
        "#zth \n#zth noequals\n#zth other=x\n#zth\n#ZTH region=NA\n zth x\nab\n");
-  const ResumeJournal j = load_journal(out_dir(dir));
+  const ResumeJournal j = load_journal(FolderGate(out_dir(dir)));
   EXPECT_TRUE(j.valid);  // all four keys seen, even with an empty recipe
   EXPECT_EQ(j.identity, (RunIdentity{"EU", "a=b", "", "T"}));
   EXPECT_EQ(j.completed, (std::set<std::string>{"#zth", "#ZTH region=NA", " zth x", "ab"}));
@@ -138,7 +139,7 @@ TEST(Journal, HeaderLineDetails) {
 TEST(Journal, WithoutTorrentLineIsInvalid) {
   TempDir dir;
   spit(dir.path() / ".zth-journal", "#zth region=EU\n#zth manifest=m\n#zth recipe=R\nData/a\n");
-  const ResumeJournal j = load_journal(out_dir(dir));
+  const ResumeJournal j = load_journal(FolderGate(out_dir(dir)));
   EXPECT_FALSE(j.valid);
   EXPECT_EQ(j.completed.size(), 1u);
   EXPECT_FALSE(journal_matches(j, RunIdentity{"EU", "m", "R", ""}));
@@ -186,14 +187,14 @@ TEST(Journal, HeaderWriteFailure) {
   j.path = out_dir(dir) + "/file/.zth-journal";  // its folder is a regular file
   j.identity = kIdentity;
   try {
-    write_journal_header(j);
+    write_journal_header(system_gate(), j);
     ADD_FAILURE() << "no exception";
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()), "cannot write resume journal " + j.path);
   }
   EXPECT_FALSE(j.valid);
   // Recording into an unwritable journal is silent and still remembers the path.
-  journal_record(j, "Data/a");
+  journal_record(system_gate(), j, "Data/a");
   EXPECT_TRUE(journal_contains(j, "Data/a"));
 }
 
@@ -204,10 +205,10 @@ TEST(Journal, StaleStatePaths) {
   plan.artifacts = {make_repair_artifact("Wow.exe", "A"),
                     make_repair_artifact("Utils\\x.dll", "B")};
   EXPECT_EQ(
-      stale_state_paths(plan, "out"),
+      stale_state_paths(plan, FolderGate("out")),
       (std::vector<std::string>{"out/Wow.exe.part", "out/Utils\\x.dll.part", "out/base-Win.MPQ",
                                 "out/noslash.MPQ", "out/WoWLive-64-Win-15595.zip"}));
-  EXPECT_TRUE(stale_state_paths(Recipe{}, "out").empty());
+  EXPECT_TRUE(stale_state_paths(Recipe{}, FolderGate("out")).empty());
 }
 
 TEST(Journal, DiscardRemovesJournalAndLeftovers) {
@@ -225,15 +226,16 @@ TEST(Journal, DiscardRemovesJournalAndLeftovers) {
   own.path = "x.part";
   plan.artifacts = {own};
   discard_stale_state(
-      out, {out + "/a.part", out + "/missing.part", out + "/base-Win.MPQ", out + "/x.part"},
+      FolderGate(out),
+      {out + "/a.part", out + "/missing.part", out + "/base-Win.MPQ", out + "/x.part"},
       make_leftover_rule({}, {}, plan));
-  EXPECT_FALSE(journal_file_exists(out));
+  EXPECT_FALSE(journal_file_exists(FolderGate(out)));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "a.part"));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "base-Win.MPQ"));
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "keep.MPQ"));
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "x.part"));
   // Nothing there at all is success too.
-  discard_stale_state(out, {out + "/a.part"});
+  discard_stale_state(FolderGate(out), {out + "/a.part"});
 }
 
 // Leftovers that cannot be there count as removed, also when the system answers "not
@@ -242,7 +244,7 @@ TEST(Journal, DiscardOfNothingBelowAFile) {
   TempDir dir;
   const std::string out = out_dir(dir);
   spit(dir.path() / "Data", "a file where a folder was");
-  discard_stale_state(out, {out + "/Data/x.MPQ.part", out + "/Data/y.MPQ.part"});
+  discard_stale_state(FolderGate(out), {out + "/Data/x.MPQ.part", out + "/Data/y.MPQ.part"});
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "Data"));
 }
 
@@ -256,7 +258,7 @@ TEST(Journal, DiscardReportsWhatItCouldNotRemoveAfterTryingEverything) {
   const std::vector<std::string> paths = {out + "/Data/x.MPQ.part", out + "/z.part",
                                           out + "/y.part"};
   try {
-    discard_stale_state(out, paths);
+    discard_stale_state(FolderGate(out), paths);
     ADD_FAILURE() << "no exception";
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()),
@@ -264,7 +266,7 @@ TEST(Journal, DiscardReportsWhatItCouldNotRemoveAfterTryingEverything) {
                   "); remove it by hand or choose a different output "
                   "directory");
   }
-  EXPECT_FALSE(journal_file_exists(out));                        // removed before
+  EXPECT_FALSE(journal_file_exists(FolderGate(out)));            // removed before
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "z.part"));  // and the rest tried
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "y.part" / "inside"));
 }
@@ -275,7 +277,7 @@ TEST(Journal, DiscardNamesTheJournalFirstWhenItCannotGo) {
   std::filesystem::create_directories(dir.path() / ".zth-journal" / "inside");
   std::filesystem::create_directories(dir.path() / "a.part" / "inside");
   try {
-    discard_stale_state(out, {out + "/a.part"});
+    discard_stale_state(FolderGate(out), {out + "/a.part"});
     ADD_FAILURE() << "no exception";
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()),
@@ -294,18 +296,19 @@ TEST(Journal, PartialLengthsRoundTripAndTheLastLineHolds) {
   ResumeJournal j;
   j.path = out + "/.zth-journal";
   j.identity = kIdentity;
-  journal_record_partial(j, "Data/x.MPQ.part", 100);  // no header yet: not valid, not written
-  EXPECT_FALSE(journal_file_exists(out));
+  journal_record_partial(system_gate(), j, "Data/x.MPQ.part",
+                         100);  // no header yet: not valid, not written
+  EXPECT_FALSE(journal_file_exists(FolderGate(out)));
   EXPECT_EQ(journal_partial_length(j, "Data/x.MPQ.part"), 0);
-  write_journal_header(j);
-  journal_record_partial(j, "Data/x.MPQ.part", 64 << 20);
-  journal_record(j, "Data/a.MPQ");
-  journal_record_partial(j, "base-Win.MPQ", 5);
-  journal_record_partial(j, "Data/x.MPQ.part", 128 << 20);
-  journal_record_partial(j, "Data/x.MPQ.part", 128 << 20);  // unchanged: no line
-  journal_record_partial(j, "base-Win.MPQ", 0);
-  journal_record_partial(j, "Name with spaces.part", 7);
-  EXPECT_EQ(load_journal(out), j);
+  write_journal_header(system_gate(), j);
+  journal_record_partial(system_gate(), j, "Data/x.MPQ.part", 64 << 20);
+  journal_record(system_gate(), j, "Data/a.MPQ");
+  journal_record_partial(system_gate(), j, "base-Win.MPQ", 5);
+  journal_record_partial(system_gate(), j, "Data/x.MPQ.part", 128 << 20);
+  journal_record_partial(system_gate(), j, "Data/x.MPQ.part", 128 << 20);  // unchanged: no line
+  journal_record_partial(system_gate(), j, "base-Win.MPQ", 0);
+  journal_record_partial(system_gate(), j, "Name with spaces.part", 7);
+  EXPECT_EQ(load_journal(FolderGate(out)), j);
   EXPECT_EQ(journal_partial_length(j, "Data/x.MPQ.part"), 128 << 20);
   EXPECT_EQ(journal_partial_length(j, "base-Win.MPQ"), 0);
   EXPECT_EQ(journal_partial_length(j, "Name with spaces.part"), 7);
@@ -326,7 +329,7 @@ TEST(Journal, PartialLengthsRoundTripAndTheLastLineHolds) {
                    framed("#zth part=99999999999999999999 huge.part") +
                    "~00000000 #zth part=13 damaged.part\n" + "#zth part=12 unframed.part\n" +
                    "Data/unframed.MPQ\n" + framed("#zth temp=Data/y.part") + crlf);
-  const ResumeJournal loaded = load_journal(out);
+  const ResumeJournal loaded = load_journal(FolderGate(out));
   EXPECT_TRUE(loaded.valid);
   EXPECT_EQ(loaded.completed, (std::set<std::string>{"Data/a.MPQ", "Data/b.MPQ"}));
   EXPECT_EQ(loaded.partial, (std::map<std::string, std::int64_t>{{"Data/x.MPQ.part", 128 << 20},
@@ -348,12 +351,12 @@ TEST(Journal, LineAfterATornOneIsNeverGluedToIt) {
     ResumeJournal j;
     j.path = out_dir(dir) + "/.zth-journal";
     j.identity = kIdentity;
-    write_journal_header(j);
-    ASSERT_TRUE(journal_record_partial(j, "Data/a.MPQ.part", 3145739));
+    write_journal_header(system_gate(), j);
+    ASSERT_TRUE(journal_record_partial(system_gate(), j, "Data/a.MPQ.part", 3145739));
     spit(j.path, slurp(j.path) + torn);
-    ASSERT_TRUE(journal_record_partial(j, "Data/a.MPQ.part", 0));
-    journal_record(j, "Data/b.MPQ");
-    const ResumeJournal loaded = load_journal(out_dir(dir));
+    ASSERT_TRUE(journal_record_partial(system_gate(), j, "Data/a.MPQ.part", 0));
+    journal_record(system_gate(), j, "Data/b.MPQ");
+    const ResumeJournal loaded = load_journal(FolderGate(out_dir(dir)));
     EXPECT_EQ(journal_partial_length(loaded, "Data/a.MPQ.part"), 0) << slurp(j.path);
     EXPECT_EQ(journal_partial_length(loaded, "Data/c.MPQ.part"), 0) << slurp(j.path);
     EXPECT_EQ(loaded.completed, std::set<std::string>{"Data/b.MPQ"});
@@ -369,21 +372,22 @@ TEST(Journal, TemporaryNamesRoundTrip) {
   ResumeJournal j;
   j.path = out + "/.zth-journal";
   j.identity = kIdentity;
-  journal_note_temporary(j, "Data/x.MPQ.part");  // no header yet: not valid, not written
-  EXPECT_FALSE(journal_file_exists(out));
+  journal_note_temporary(system_gate(), j,
+                         "Data/x.MPQ.part");  // no header yet: not valid, not written
+  EXPECT_FALSE(journal_file_exists(FolderGate(out)));
   EXPECT_TRUE(j.temporaries.empty());
-  write_journal_header(j);
-  journal_note_temporary(j, "base-Win.MPQ");
-  journal_record(j, "Data/a.MPQ");
-  journal_note_temporary(j, "Data/x.MPQ.part");
-  journal_note_temporary(j, "base-Win.MPQ");  // once only
-  journal_note_temporary(j, "");
-  EXPECT_EQ(load_journal(out), j);
+  write_journal_header(system_gate(), j);
+  journal_note_temporary(system_gate(), j, "base-Win.MPQ");
+  journal_record(system_gate(), j, "Data/a.MPQ");
+  journal_note_temporary(system_gate(), j, "Data/x.MPQ.part");
+  journal_note_temporary(system_gate(), j, "base-Win.MPQ");  // once only
+  journal_note_temporary(system_gate(), j, "");
+  EXPECT_EQ(load_journal(FolderGate(out)), j);
   EXPECT_EQ(j.temporaries, (std::set<std::string>{"Data/x.MPQ.part", "base-Win.MPQ"}));
 
   spit(dir.path() / ".zth-journal",
        "#zth region=EU\n#zth manifest=m\n#zth recipe=r\n#zth torrent=\nData/a.MPQ\n");
-  const ResumeJournal older = load_journal(out);
+  const ResumeJournal older = load_journal(FolderGate(out));
   EXPECT_TRUE(older.valid);
   EXPECT_TRUE(older.temporaries.empty());
   EXPECT_EQ(older.completed, std::set<std::string>{"Data/a.MPQ"});
@@ -432,17 +436,47 @@ TEST(Journal, DiscardAndFinishRemoveLeftoversAndOnlyTheTempNamesTheRuleAccepts) 
       EXPECT_TRUE(std::filesystem::exists(dir.path() / kept)) << kept;
     }
     EXPECT_EQ(slurp(outside.path() / "victim.part"), "not ours");
-    EXPECT_FALSE(journal_file_exists(out));
+    EXPECT_FALSE(journal_file_exists(FolderGate(out)));
   };
   make();
-  discard_stale_state(out, {out + "/Data/enUS.part"}, rule);
+  discard_stale_state(FolderGate(out), {out + "/Data/enUS.part"}, rule);
   expect_left();
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "Data" / "enUS.part"));
 
   make();
-  finish_journal(ResumeJournal{}, out, rule);
+  finish_journal(FolderGate(out), ResumeJournal{}, rule);
   expect_left();
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "Data" / "enUS.part"));  // named by none
+}
+
+// A leftover the disk will not remove (a read-only volume, a file another program holds
+// open on Windows) ends the finish with the discard message naming it, and the journal
+// stays for the next run; a length the disk refuses to record is reported, and not
+// recorded in memory either.
+TEST(Journal, WhatTheDiskRefusesKeepsTheJournal) {
+  TempDir dir;
+  const std::string out = out_dir(dir);
+  testing::FaultDisk disk({{.op = testing::DiskOp::remove, .nth = 1, .namePart = "x.part"},
+                           {.op = testing::DiskOp::append, .nth = 1, .namePart = ".zth-journal"}});
+  const FolderGate folder(out, disk);
+  spit(dir.path() / "x.part", "partial");
+  ResumeJournal journal;
+  journal.path = folder.journal();
+  journal.identity = kIdentity;
+  write_journal_header(system_gate(), journal);
+  EXPECT_FALSE(journal_record_partial(folder, journal, "y.part", 10));
+  EXPECT_EQ(journal_partial_length(journal, "y.part"), 0);
+  try {
+    finish_journal(folder, journal, make_leftover_rule({"x"}, {}, Recipe{}));
+    ADD_FAILURE() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "cannot discard stale download state (1 file(s), first: " + out + "/x.part" +
+                  "); remove it by hand or choose a different output "
+                  "directory");
+  }
+  EXPECT_TRUE(journal_file_exists(folder));
+  EXPECT_EQ(slurp(dir.path() / "x.part"), "partial");
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ TEST(Leftovers, OnlyTemporariesOfTheCatalogAndNeverAFileOfThePlan) {
       {"Data/deDE/locale-deDE.MPQ.part", true},  // another command's partial download
       {"Data\\deDE\\locale-deDE.MPQ.part", true},
       {"./Data//deDE/./locale-deDE.MPQ.part", true},
-      {"Wow.exe.part", true},  // a repair download, or write_file's temporary name
+      {"Wow.exe.part", true},  // a repair download, or write_whole's temporary name
       {"Utils/libcef.dll.part", true},
       {"WTF/RunOnce.wtf.part", true},
       {"Data/d.MPQ.part", true},

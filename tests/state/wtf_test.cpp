@@ -17,7 +17,7 @@ using testing::TempDir;
 
 TEST(WriteWtfFiles, DefaultHostExactBytes) {
   TempDir dir;
-  write_wtf_files(dir.path().string(), "127.0.0.1", "enUS", 1920, 1080);
+  write_wtf_files(FolderGate(dir.path().string()), "127.0.0.1", "enUS", 1920, 1080);
   const std::string runOnce = slurp(dir.path() / "WTF" / "RunOnce.wtf");
   EXPECT_EQ(runOnce,
             "SET realmlist \"127.0.0.1\"\n"
@@ -40,7 +40,7 @@ TEST(WriteWtfFiles, ReplacesOwnFilesAndLeavesOthers) {
   spit(dir.path() / "Data" / "frFR" / "realmlist.wtf", std::string(300, 'y'));
   spit(dir.path() / "Data" / "enUS" / "realmlist.wtf", "other locale\n");
 
-  write_wtf_files(dir.path().string(), "my \"odd\" host", "frFR", -1, 0);
+  write_wtf_files(FolderGate(dir.path().string()), "my \"odd\" host", "frFR", -1, 0);
   EXPECT_EQ(slurp(dir.path() / "WTF" / "RunOnce.wtf"),
             "SET realmlist \"my \"odd\" host\"\n"
             "SET gxWindow \"1\"\n"
@@ -54,7 +54,7 @@ TEST(WriteWtfFiles, ReplacesOwnFilesAndLeavesOthers) {
 
 TEST(WriteWtfFiles, LowerCaseLocaleIsUsedUnchanged) {
   TempDir dir;
-  write_wtf_files(dir.path().string(), "h", "enus", 1920, 1080);
+  write_wtf_files(FolderGate(dir.path().string()), "h", "enus", 1920, 1080);
   EXPECT_EQ(slurp(dir.path() / "Data" / "enus" / "realmlist.wtf"), "set realmlist \"h\"\n");
 }
 
@@ -62,7 +62,7 @@ TEST(WriteWtfFiles, InvalidLocaleAfterRunOnce) {
   for (const char* locale : {"enU", "", "enUSx", "../x", "en/U", "e1US"}) {
     TempDir dir;
     try {
-      write_wtf_files(dir.path().string(), "127.0.0.1", locale, 1920, 1080);
+      write_wtf_files(FolderGate(dir.path().string()), "127.0.0.1", locale, 1920, 1080);
       ADD_FAILURE() << "no exception for " << locale;
     } catch (const std::runtime_error& e) {
       EXPECT_EQ(std::string(e.what()), std::string("invalid locale for realmlist path: ") + locale);
@@ -75,7 +75,7 @@ TEST(WriteWtfFiles, InvalidLocaleAfterRunOnce) {
 TEST(WriteWtfFiles, FolderFailureIsAFileSystemError) {
   TempDir dir;
   spit(dir.path() / "WTF", "a file where the folder should be");
-  EXPECT_THROW(write_wtf_files(dir.path().string(), "h", "enUS", 1, 1),
+  EXPECT_THROW(write_wtf_files(FolderGate(dir.path().string()), "h", "enUS", 1, 1),
                std::filesystem::filesystem_error);
 }
 

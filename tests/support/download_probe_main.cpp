@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   int result = 0;
   try {
     zenthra::download_file(argv[1], argv[2], request);
-    std::printf("OK %lld\n", static_cast<long long>(zenthra::file_size(argv[2])));
+    std::printf("OK %lld\n", static_cast<long long>(zenthra::system_gate().size(argv[2])));
   } catch (const std::exception& e) {
     std::printf("ERROR: %s\n", e.what());
     result = 1;

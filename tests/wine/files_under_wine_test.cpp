@@ -50,7 +50,7 @@ TEST(LinksUnderWine, NothingGoesThroughALinkAndALinkGoesItself) {
       {"dangling-wb", "missing-wb"},
       {"dangling-ab", "missing-ab"},
       {"flushed", "v-flushed"},
-      {"discarded", "v-discarded"},
+      {"appended", "v-appended"},
       {"removed", "v-removed"},
       {"written.txt", "v-written"},
       {"replaced.txt.part", "v-replaced"},
@@ -84,8 +84,7 @@ TEST(LinksUnderWine, NothingGoesThroughALinkAndALinkGoesItself) {
       {"open:ab", "dangling-ab", "refused"},
       {"open:ab", "plain", "ok"},
       {"flush", "flushed", "refused"},
-      {"discard", "discarded", "ok"},
-      {"discard", "plain", "ok"},  // no link: stays
+      {"append", "appended", "ok"},  // the link goes, a file of the program's own comes
       {"remove", "removed", "ok"},
       {"write", "written.txt", "ok"},
       {"write", "replaced.txt", "ok"},
@@ -115,11 +114,13 @@ TEST(LinksUnderWine, NothingGoesThroughALinkAndALinkGoesItself) {
   EXPECT_TRUE(gone(outside.path() / "missing-wb"));
   EXPECT_TRUE(gone(outside.path() / "missing-ab"));
   EXPECT_EQ(slurp(outside.path() / "folder" / "through.txt"), "produced");
-  // Inside: the discarded and removed links are gone themselves, written files replace
-  // their links, and no temporary name stays.
-  for (const char* name : {"discarded", "removed", "replaced.txt.part"}) {
+  // Inside: the removed link is gone itself, written files replace their links, and no
+  // temporary name stays.
+  for (const char* name : {"removed", "replaced.txt.part"}) {
     EXPECT_TRUE(gone(dir.path() / name)) << name;
   }
+  EXPECT_FALSE(fs::is_symlink(dir.path() / "appended"));
+  EXPECT_EQ(slurp(dir.path() / "appended"), "written");
   for (const char* name : {"written.txt", "replaced.txt"}) {
     EXPECT_FALSE(fs::is_symlink(dir.path() / name)) << name;
     EXPECT_EQ(slurp(dir.path() / name), "produced") << name;

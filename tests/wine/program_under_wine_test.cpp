@@ -13,6 +13,7 @@
 
 #include "catalog/cdn.h"
 #include "state/journal.h"
+#include "support/disk_faults.h"
 #include "support/fake_cdn.h"
 #include "support/folder_faults.h"
 #include "support/journal_record.h"
@@ -183,7 +184,7 @@ TEST_F(ProgramUnderWine, PartialFilesAreTrustedOnlyAsRecordedAndOnlyLeftoversGo)
   cdn_->drop_after(path, 30000, 1);
   ProcessResult r = data_run(wine_path(out));
   ASSERT_EQ(r.exitCode, 1) << r.output;
-  ResumeJournal journal = load_journal(out.string());
+  ResumeJournal journal = load_journal(FolderGate(out.string()));
   ASSERT_TRUE(journal.valid);
   EXPECT_EQ(journal_partial_length(journal, name + ".part"), 30000);
   ASSERT_TRUE(fs::exists(out / synthetic::kNeutral[0]));  // finished before the drop
@@ -234,6 +235,32 @@ TEST_F(ProgramUnderWine, WhatTheMachineDidBetweenTwoRunsIsNeverWrittenThrough) {
     if (!backedUp.empty()) {
       EXPECT_EQ(backedUp.at(name + ".part").size(), 30000u);
     }
+  }
+}
+
+// The cases of tests/support/disk_faults.h, through the Windows test build's fault disk:
+// one error line (or the process gone at a power cut), never "Done.", and a rerun on a
+// healthy disk that finishes the same tree.
+TEST_F(ProgramUnderWine, WhatTheDiskDoesDuringARunEndsInOneErrorAndTheRerunFinishes) {
+  const std::string name = synthetic::kNeutral[1];
+  const fs::path out = work_.path() / "out";
+  for (const DiskFaultCase& c : disk_faults_during_a_run(name.substr(name.rfind('/') + 1))) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(out);
+    ProcessResult r =
+        run_under_wine(windows_program("zenthra_testbuild"),
+                       {"data", "5.4.8", "--no-cinematics", "--yes", wine_path(out)},
+                       {.timeout = std::chrono::seconds(300),
+                        .extraEnv = {"ZENTHRA_TEST_RECIPES=" + wine_path(recipes_),
+                                     std::string(kFaultDiskVariable) + "=" + c.script}});
+    ASSERT_EQ(r.exitCode, c.exitCode) << r.output;
+    EXPECT_EQ(r.output.find("Done."), std::string::npos) << r.output;
+    if (!c.errorStart.empty()) {
+      EXPECT_NE(r.output.find("\n" + c.errorStart), std::string::npos) << r.output;
+    }
+    r = data_run(wine_path(out));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    expect_same_tree(read_tree(out), data_tree());
   }
 }
 

@@ -1,5 +1,5 @@
-// File helpers where POSIX shows what matters: symbolic links at a file's place, a
-// small disk that fills, and a read-only volume.
+// The folder gate where POSIX shows what matters: symbolic links and pipes at a file's
+// place, a small disk that fills, and a read-only volume.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -7,8 +7,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 
-#include "engine/fs.h"
+#include "engine/folder_gate.h"
 #include "platform/c_file.h"
 #include "support/error_of.h"
 #include "support/small_tmpfs.h"
@@ -31,15 +32,16 @@ bool remount_read_only(const stdfs::path& folder) {
 
 // A link planted at the file's place, or at its temporary name, is replaced; what it
 // points to outside is never written. A link to a folder above the file is followed.
-TEST(Fs, WriteReplacesLinksInsteadOfWritingThroughThem) {
+TEST(FolderGatePosix, WriteReplacesLinksInsteadOfWritingThroughThem) {
   TempDir dir, outside;
+  const FolderGate folder(dir.path().string());
   spit(outside.path() / "victim", "outside");
   spit(outside.path() / "victim2", "outside too");
   stdfs::create_symlink(outside.path() / "victim", dir.path() / "a.txt");
   stdfs::create_symlink(outside.path() / "victim2", dir.path() / "b.txt.part");
   stdfs::create_symlink(outside.path() / "gone", dir.path() / "c.txt");  // dangling
   for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
-    write_file(dir.file(name), std::string("produced"));
+    folder.write_whole(dir.file(name), std::string("produced"));
     EXPECT_FALSE(stdfs::is_symlink(dir.path() / name)) << name;
     EXPECT_EQ(slurp(dir.path() / name), "produced") << name;
     EXPECT_FALSE(stdfs::exists(stdfs::symlink_status(dir.path() / (std::string(name) + ".part"))))
@@ -50,21 +52,19 @@ TEST(Fs, WriteReplacesLinksInsteadOfWritingThroughThem) {
   EXPECT_FALSE(stdfs::exists(outside.path() / "gone"));
 
   stdfs::create_directory_symlink(outside.path(), dir.path() / "Data");
-  write_file(dir.file("Data/d.txt"), std::string("through the folder"));
+  folder.write_whole(dir.file("Data/d.txt"), std::string("through the folder"));
   EXPECT_EQ(slurp(outside.path() / "d.txt"), "through the folder");
 
   // A folder at the place: nothing is put there, and no temporary file stays.
   stdfs::create_directories(dir.path() / "folder" / "inside");
-  EXPECT_EQ(error_of([&] { write_file(dir.file("folder"), std::string("x")); }),
+  EXPECT_EQ(error_of([&] { folder.write_whole(dir.file("folder"), std::string("x")); }),
             "cannot write " + dir.file("folder"));
   EXPECT_FALSE(stdfs::exists(dir.path() / "folder.part"));
 }
 
-// A full volume: the write fails with its message, the file verified before stays whole,
-// and the temporary file is gone.
 // A pipe at a file's name is refused at once, in every mode that writes, with or
 // without a reader: a run never waits on it, and never writes into it.
-TEST(Fs, OpenForWritingRefusesAPipeWithoutWaiting) {
+TEST(FolderGatePosix, OpenForWritingRefusesAPipeWithoutWaiting) {
   TempDir dir;
   const std::string fifo = dir.file("a.MPQ.part");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -78,60 +78,80 @@ TEST(Fs, OpenForWritingRefusesAPipeWithoutWaiting) {
   EXPECT_EQ(open_c_file("/dev/null", "ab"), nullptr);
 }
 
-TEST(Fs, FailedWriteKeepsTheEarlierFile) {
+// A full volume: the write fails with its message, the file verified before stays whole,
+// and the temporary file is gone (the same as the fault disk's, on a real disk).
+TEST(FolderGatePosix, FailedWriteKeepsTheEarlierFile) {
   SmallTmpfs volume(256 << 10);
   if (!volume.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  const FolderGate folder(volume.path().string());
   const std::string file = volume.file("Wow.exe");
   const std::string earlier(100 << 10, 'e');
-  write_file(file, earlier);
+  folder.write_whole(file, earlier);
   const std::string error =
-      error_of([&] { write_file(file, std::vector<std::uint8_t>(200 << 10, 'n')); });
+      error_of([&] { folder.write_whole(file, std::vector<std::uint8_t>(200 << 10, 'n')); });
   EXPECT_TRUE(error == "write_file: write failed: " + file ||
               error == "write_file: close failed (disk full?): " + file)
       << error;
   EXPECT_EQ(slurp(volume.path() / "Wow.exe"), earlier);
-  EXPECT_FALSE(exists(file + ".part"));
+  EXPECT_EQ(folder.kind(file + ".part"), EntryKind::none);
 }
 
-TEST(Fs, ClearForWritingAndRegularFiles) {
+// Opening a download's name to append clears a link (itself, never its target) or a
+// pipe there; a plain file keeps its bytes, and a folder is refused.
+TEST(FolderGatePosix, OpenToAppendClearsLinksAndPipesAndKnowsKinds) {
   TempDir dir, outside;
+  const FolderGate folder(dir.path().string());
   spit(outside.path() / "victim", "outside");
   stdfs::create_symlink(outside.path() / "victim", dir.path() / "link");
   spit(dir.path() / "plain", "p");
   stdfs::create_directory(dir.path() / "folder");
-  EXPECT_FALSE(is_regular_file(dir.file("link")));  // a link, even to a regular file
-  EXPECT_TRUE(is_regular_file(dir.file("plain")));
-  EXPECT_FALSE(is_regular_file(dir.file("folder")));
-  EXPECT_FALSE(is_regular_file(dir.file("missing")));
-
   ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
-  for (const char* name : {"link", "plain", "folder", "missing", "pipe"}) {
-    clear_for_writing(dir.file(name));
+  const struct {
+    const char* name;
+    EntryKind kind;
+    bool opens;
+  } cases[] = {
+      {"link", EntryKind::link, true},  // a link, even to a regular file
+      {"plain", EntryKind::file, true},   {"folder", EntryKind::folder, false},
+      {"missing", EntryKind::none, true}, {"pipe", EntryKind::pipe, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(folder.kind(dir.file(c.name)), c.kind) << c.name;
+    const std::unique_ptr<DiskFile> file = folder.open_to_append(dir.file(c.name));
+    EXPECT_EQ(file != nullptr, c.opens) << c.name;
+    if (file != nullptr) {
+      EXPECT_TRUE(file->close());
+    }
   }
-  EXPECT_FALSE(stdfs::exists(stdfs::symlink_status(dir.path() / "link")));
-  EXPECT_FALSE(stdfs::exists(stdfs::symlink_status(dir.path() / "pipe")));
+  EXPECT_EQ(folder.kind(dir.file("link")), EntryKind::file);
+  EXPECT_EQ(folder.kind(dir.file("pipe")), EntryKind::file);
   EXPECT_EQ(slurp(outside.path() / "victim"), "outside");
-  EXPECT_TRUE(stdfs::exists(dir.path() / "plain"));
+  EXPECT_EQ(slurp(dir.path() / "plain"), "p");
+  // A device is refused, and its name stays.
+  EXPECT_EQ(system_gate().kind("/dev/null"), EntryKind::device);
+  EXPECT_EQ(system_gate().open_to_append("/dev/null"), nullptr);
+  EXPECT_EQ(system_gate().kind("/dev/null"), EntryKind::device);
   EXPECT_TRUE(stdfs::is_directory(dir.path() / "folder"));
 }
 
 // Nothing there is success also when a parent is a file, or on a read-only volume,
 // where the system answers with other codes than "no such file".
-TEST(Fs, RemoveOfNothingBelowAFileOrOnAReadOnlyVolume) {
+TEST(FolderGatePosix, RemoveOfNothingBelowAFileOrOnAReadOnlyVolume) {
   TempDir dir;
+  const FolderGate& gate = system_gate();
   spit(dir.path() / "file", "f");
-  remove(dir.file("file/x.part"));
-  remove_quiet(dir.file("file/x.part"));
-  EXPECT_TRUE(exists(dir.file("file")));
+  gate.remove(dir.file("file/x.part"));
+  gate.remove_quiet(dir.file("file/x.part"));
+  EXPECT_EQ(gate.kind(dir.file("file")), EntryKind::file);
 
   SmallTmpfs volume(64 << 10);
   if (!volume.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
   spit(volume.path() / "present", "p");
   if (!remount_read_only(volume.path())) GTEST_SKIP() << "cannot remount read-only here";
-  remove(volume.file("missing"));
-  remove(volume.file("Data\\missing"));
-  EXPECT_THROW(remove(volume.file("present")), stdfs::filesystem_error);
-  EXPECT_TRUE(exists(volume.file("present")));
+  gate.remove(volume.file("missing"));
+  gate.remove(volume.file("Data\\missing"));
+  EXPECT_THROW(gate.remove(volume.file("present")), stdfs::filesystem_error);
+  EXPECT_EQ(gate.kind(volume.file("present")), EntryKind::file);
 }
 
 }  // namespace
