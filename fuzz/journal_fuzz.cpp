@@ -89,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input(reinterpret_cast<const char*>(data), size);
 
   write_whole(file, input);
-  for (const std::string& entry : zenthra::load_journal(FolderGate(folder.path)).completed) {
+  for (const std::string& entry :
+       zenthra::load_journal(zenthra::FolderGate(folder.path)).completed) {
     check(!entry.empty() && entry.find('\n') == std::string::npos);
   }
 
@@ -98,31 +99,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zenthra::ResumeJournal j;
   j.path = file;
   j.identity = {words[0], words.size() > 1 ? words[1] : "", "R", ""};
-  zenthra::write_journal_header(system_gate(), j);
+  zenthra::write_journal_header(zenthra::system_gate(), j);
   const std::size_t count = std::min<std::size_t>(words.size(), 8);
   for (std::size_t i = 2; i < count; ++i) {
     const std::string& word = words[i];
     if (!recordable(word)) continue;
     switch (static_cast<unsigned char>(word.front()) % 3) {
       case 0:
-        zenthra::journal_record(system_gate(), j, word);
+        zenthra::journal_record(zenthra::system_gate(), j, word);
         break;
       case 1:
-        check(zenthra::journal_record_partial(system_gate(), j, word,
+        check(zenthra::journal_record_partial(zenthra::system_gate(), j, word,
                                               static_cast<std::int64_t>(word.size())));
         break;
       default:
-        zenthra::journal_note_temporary(system_gate(), j, word);
+        zenthra::journal_note_temporary(zenthra::system_gate(), j, word);
         break;
     }
   }
-  check(zenthra::load_journal(FolderGate(folder.path)) == j);
+  check(zenthra::load_journal(zenthra::FolderGate(folder.path)) == j);
 
   // The last record torn where the input says, then one more appended.
   const std::string written = read_whole(file);
   const zenthra::ResumeJournal before = j;
   zenthra::ResumeJournal torn = j;
-  zenthra::journal_record(system_gate(), torn, "Data/torn.MPQ");
+  zenthra::journal_record(zenthra::system_gate(), torn, "Data/torn.MPQ");
   const std::string withTorn = read_whole(file);
   if (withTorn.size() > written.size()) {
     const std::size_t cut =
@@ -130,12 +131,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     write_whole(file, std::string_view(withTorn).substr(0, cut));
     // Whole but for its line feed, the record holds; any less, and it is skipped.
     zenthra::ResumeJournal after = cut + 1 == withTorn.size() ? torn : before;
-    zenthra::journal_record(system_gate(), after, "Data/after.MPQ");
-    check(zenthra::load_journal(FolderGate(folder.path)) == after);
+    zenthra::journal_record(zenthra::system_gate(), after, "Data/after.MPQ");
+    check(zenthra::load_journal(zenthra::FolderGate(folder.path)) == after);
   }
 
   // Foreign bytes in front of the records.
   write_whole(file, std::string(input) + written);
-  (void)zenthra::load_journal(FolderGate(folder.path));
+  (void)zenthra::load_journal(zenthra::FolderGate(folder.path));
   return 0;
 }

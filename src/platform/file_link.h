@@ -21,7 +21,7 @@
 // process dies).
 //
 // Windows only, for the platform units that open files for writing (c_file_win32.cpp,
-// file_sync_win32.cpp, folder_lock_win32.cpp): open_no_link is CreateFileW(native,
+// folder_lock_win32.cpp): open_no_link is CreateFileW(native,
 // access, share, no security attributes, disposition, flags) that never opens a file
 // through a link at its own name. The disposition is OPEN_EXISTING, OPEN_ALWAYS or
 // CREATE_NEW (one that truncates would cut a file before it could be checked);

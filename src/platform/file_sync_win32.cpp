@@ -1,8 +1,6 @@
 #include <io.h>
 
-#include "platform/file_link.h"
 #include "platform/file_sync.h"
-#include "platform/native_path.h"
 #include "platform/windows_api.h"
 
 namespace zenthra {
@@ -15,10 +13,6 @@ std::error_code sync_handle(HANDLE handle) {
   const DWORD error = ::GetLastError();
   if (error == ERROR_INVALID_FUNCTION) return {};
   return {static_cast<int>(error), std::system_category()};
-}
-
-std::error_code last_error() {
-  return {static_cast<int>(::GetLastError()), std::system_category()};
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "engine/folder_gate.h"
 #include "platform/c_file.h"
 #include "support/error_of.h"
+#include "support/fault_disk.h"
 #include "support/small_tmpfs.h"
 #include "support/temp_dir.h"
 
@@ -152,6 +153,46 @@ TEST(FolderGatePosix, RemoveOfNothingBelowAFileOrOnAReadOnlyVolume) {
   gate.remove(volume.file("Data\\missing"));
   EXPECT_THROW(gate.remove(volume.file("present")), stdfs::filesystem_error);
   EXPECT_EQ(gate.kind(volume.file("present")), EntryKind::file);
+}
+
+// What another program plants at a name between the gate's look at it and its open (a
+// link to a file outside, a hard link from a backup, a pipe) meets the open's own rules:
+// the link and the pipe are refused at once, and the hard link's other name keeps the
+// old bytes while the gate's name gets a file of its own.
+TEST(FolderGatePosix, RulesHoldAtTheOpenNotOnlyWhenTheGateLooks) {
+  TempDir dir, outside;
+  const struct {
+    const char* name;
+    testing::Plant plant;
+    bool opens;
+  } cases[] = {
+      {"a link to a file outside", testing::Plant::link, false},
+      {"a pipe", testing::Plant::pipe, false},
+      {"a hard link from a backup", testing::Plant::hard_link, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string part = dir.file("a.MPQ.part");
+    const std::string other = outside.file(c.name);
+    stdfs::remove(part);
+    spit(part, "old");
+    if (c.plant == testing::Plant::link) spit(other, "outside");
+    testing::FaultDisk disk(
+        {{.op = testing::DiskOp::open, .nth = 1, .plant = c.plant, .target = other}});
+    const FolderGate folder(dir.path().string(), disk);
+    const std::unique_ptr<DiskFile> file = folder.open_to_append(part);
+    ASSERT_EQ(file != nullptr, c.opens);
+    if (file != nullptr) {
+      const std::string text = "new";
+      EXPECT_TRUE(file->append({reinterpret_cast<const std::uint8_t*>(text.data()), 3}));
+      EXPECT_TRUE(file->close());
+      EXPECT_EQ(slurp(part), "oldnew");
+      EXPECT_EQ(stdfs::hard_link_count(part), 1u);
+      EXPECT_EQ(slurp(other), "old");
+    } else if (c.plant == testing::Plant::link) {
+      EXPECT_EQ(slurp(other), "outside");
+    }
+  }
 }
 
 }  // namespace

@@ -1,8 +1,15 @@
 #include "support/fault_disk.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <utility>
+
+#include "platform/native_path.h"
 
 namespace zenthra::testing {
 
@@ -103,6 +110,10 @@ std::error_code FaultDisk::check(DiskOp op, const std::string& path) {
     const DiskFault& fault = faults_[i];
     if (fault.op != op || path.find(fault.namePart) == std::string::npos) continue;
     const std::int32_t count = ++counts_[op][i];
+    if (fault.plant != Plant::none) {
+      if (count == fault.nth) plant(fault, path);
+      continue;
+    }
     if (count == fault.nth && fault.powerCut) {
       power_cut();
       return std::make_error_code(std::errc::io_error);
@@ -121,6 +132,28 @@ void FaultDisk::note_flushed(const std::string& path, std::int64_t length) {
 void FaultDisk::note_cut(const std::string& path, std::int64_t length) {
   const auto it = flushed_.find(path);
   if (it != flushed_.end()) it->second = std::min(it->second, length);
+}
+
+void FaultDisk::plant(const DiskFault& fault, const std::string& path) {
+  const std::filesystem::path native = to_native_path(path);
+  std::error_code ec;
+  switch (fault.plant) {
+    case Plant::link:
+      std::filesystem::remove(native, ec);
+      std::filesystem::create_symlink(to_native_path(fault.target), native, ec);
+      break;
+    case Plant::hard_link:
+      std::filesystem::create_hard_link(native, to_native_path(fault.target), ec);
+      break;
+    case Plant::pipe:
+      std::filesystem::remove(native, ec);
+#ifndef _WIN32
+      ::mkfifo(native.c_str(), 0600);
+#endif
+      break;
+    case Plant::none:
+      break;
+  }
 }
 
 void FaultDisk::power_cut() {

@@ -7,6 +7,11 @@
 // that lost power no longer writes. The bytes that reached the system's disk before a
 // flush stay, as they would on a real disk.
 //
+// A fault may plant something at the name instead, just before the n-th call goes to
+// the system (as another program could between the gate's look at the name and its
+// open): a symbolic link to `target`, a hard link that `target` shares (target names a
+// new name for the file at the name), or a pipe (POSIX only); the call then goes on.
+//
 // A script (from the test build's environment) names the faults in one text:
 //   "<op>:<n>[:<name part>][:stay|:power]" joined by ",", op one of append, flush, open,
 //   rename, remove; "stay" keeps failing after the n-th call, "power" cuts the power at it.
@@ -30,6 +35,7 @@
 namespace zenthra::testing {
 
 enum class DiskOp : std::int32_t { append = 0, flush = 1, open = 2, rename = 3, remove = 4 };
+enum class Plant : std::int32_t { none = 0, link = 1, hard_link = 2, pipe = 3 };
 
 struct DiskFault {
   DiskOp op = DiskOp::append;
@@ -38,6 +44,8 @@ struct DiskFault {
   bool stays = false;     // every later matching call fails too
   bool powerCut = false;  // the power goes at that call instead
   std::errc error = std::errc::no_space_on_device;
+  Plant plant = Plant::none;  // instead of failing, plant this at the name
+  std::string target;         // of a planted link
 };
 
 std::optional<std::vector<DiskFault>> parse_fault_script(const std::string& script);
@@ -70,6 +78,8 @@ class FaultDisk final : public Disk {
   void note_cut(const std::string& path, std::int64_t length);
 
  private:
+  void plant(const DiskFault& fault, const std::string& path);
+
   std::vector<DiskFault> faults_;
   Disk& real_;
   std::map<DiskOp, std::map<std::size_t, std::int32_t>> counts_;  // per fault

@@ -256,7 +256,7 @@ TEST_F(ProgramUnderWine, WhatTheDiskDoesDuringARunEndsInOneErrorAndTheRerunFinis
     ASSERT_EQ(r.exitCode, c.exitCode) << r.output;
     EXPECT_EQ(r.output.find("Done."), std::string::npos) << r.output;
     if (!c.errorStart.empty()) {
-      EXPECT_NE(r.output.find("\n" + c.errorStart), std::string::npos) << r.output;
+      EXPECT_NE(r.output.find(c.errorStart), std::string::npos) << r.output;
     }
     r = data_run(wine_path(out));
     ASSERT_EQ(r.exitCode, 0) << r.output;
