@@ -13,7 +13,6 @@
 
 #include "catalog/cdn.h"
 #include "engine/folder_gate.h"
-#include "engine/fs.h"
 #include "engine/pipeline.h"
 #include "engine/plan_fingerprint.h"
 #include "engine/resume.h"
@@ -87,7 +86,7 @@ int run_with_options(const RecipeLookup& recipes, const RunOptions& options, boo
   std::optional<Torrent> torrent;
   PipelineContext context;
   if (!options.tfil.empty()) {
-    torrentBytes = read_file_bytes(options.tfil);
+    torrentBytes = system_gate().read(options.tfil);
     torrent = parse_torrent(torrentBytes);
     context.torrent = &*torrent;
   }

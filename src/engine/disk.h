@@ -12,7 +12,9 @@
 //                      with other names (a hard link) first gets one of its own. append:
 //                      created when missing; create_new: created, and refused when
 //                      anything is at the name.
-//   read(path)         the whole file; throws "cannot open " + path.
+//   read(path)         the whole file, wherever it is (a torrent file the user names
+//                      too); throws "cannot open " + path (missing, unreadable, a folder).
+//                      A file that grows while it is read, or a pipe, is read to its end.
 //   size(path)         the file's size, or -1 when it cannot be had.
 //   kind(path)         what is at the name itself (a link is a link, never its target).
 //   remove(path)       the name itself: a file, an empty folder or a link (never what it

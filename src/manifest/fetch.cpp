@@ -6,7 +6,6 @@
 #include <string>
 
 #include "engine/download.h"
-#include "engine/fs.h"
 #include "engine/text.h"
 #include "formats/md5.h"
 #include "manifest/pointer.h"
@@ -41,7 +40,7 @@ Manifest fetch_manifest(const ManifestPointer& pointer) {
                    .connectTimeout = 15,
                    .label = "",
                    .maxSize = kManifestMaxBytes});
-    bytes = read_file_bytes(temp);
+    bytes = system_gate().read(temp);
   } catch (...) {
     // The manifest is never kept on disk, not even a partial one.
     system_gate().remove_quiet(temp);

@@ -49,7 +49,7 @@ enum class FlushEvent : std::int32_t { data = 0, folder = 1, rename = 2 };
 using FlushObserver = std::function<void(FlushEvent, const std::string& path)>;
 
 void set_flush_observer(FlushObserver observer);
-// Reports a finished rename to the observer (from engine/fs.cpp).
+// Reports a finished rename to the observer (from engine/disk.cpp).
 void note_rename(const std::string& to);
 // Reports one event to the observer, if one is set (from the platform units).
 void report_flush(FlushEvent event, const std::string& path);

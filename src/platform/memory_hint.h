@@ -8,8 +8,8 @@
 // contents, and does nothing where the system has no such hint (Windows, systems
 // without transparent large pages).
 //
-// Sources: memory_hint_posix.cpp, memory_hint_win32.cpp. Test: tests/engine/fs_test.cpp
-// (through read_file_bytes). Benchmark: bench/sha1_bench.cpp.
+// Sources: memory_hint_posix.cpp, memory_hint_win32.cpp. Test: tests/engine/folder_gate_test.cpp
+// (the disk's read of a whole file, engine/disk.cpp). Benchmark: bench/sha1_bench.cpp.
 #pragma once
 
 #include <cstddef>

@@ -6,7 +6,7 @@
 // place that knows how the platform spells a path.
 //
 // Sources: native_path_posix.cpp, native_path_win32.cpp.
-// Tests: tests/platform/native_path_test.cpp, tests/engine/fs_test.cpp.
+// Tests: tests/platform/native_path_test.cpp, tests/engine/folder_gate_test.cpp.
 #pragma once
 
 #include <filesystem>

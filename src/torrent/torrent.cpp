@@ -173,7 +173,7 @@ void verify_file_pieces(const Torrent& torrent, const std::string& relPath,
     throw std::runtime_error("verify_file_pieces: file not piece-aligned: " + relPath);
   }
 
-  // Opened as read_file_bytes opens a file, with its message.
+  // Opened as the disk reads a whole file (engine/disk.h), with its message.
   std::ifstream in;
   std::error_code ec;
   const std::filesystem::path native = to_native_path(diskPath);

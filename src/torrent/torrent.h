@@ -25,7 +25,7 @@
 //   "verify_file_pieces: file not in torrent: " + relPath        no entry with exactly
 //        that path, or its offset negative or beyond 2^63 - 1
 //   "verify_file_pieces: file not piece-aligned: " + relPath     offset % pieceLength != 0
-//   "cannot open " + diskPath (as read_file_bytes: missing, unreadable, a folder)
+//   "cannot open " + diskPath (as the disk's read: missing, unreadable, a folder)
 //   "verify_file_pieces: on-disk size mismatch for " + relPath   size != entry's length
 //   per piece k (index within the whole torrent), in order:
 //   "verify_file_pieces: piece index out of range for " + relPath  no digest k in pieces

@@ -151,6 +151,38 @@ TEST(FolderGate, PowerCutDropsWhatWasNotFlushed) {
   EXPECT_EQ(folder.open_to_append(folder.file("b")), nullptr);
 }
 
+TEST(FolderGate, ReadsWholeFilesAndNamesWhatItCannotOpen) {
+  TempDir dir;
+  const std::string file = dir.file("a.bin");
+  spit(file, std::string("\0\1\r\n\xFF\x1A", 6));
+  EXPECT_EQ(system_gate().read(file),
+            (std::vector<std::uint8_t>{0, 1, '\r', '\n', 0xFF, 0x1A}));  // binary
+  spit(file, "");
+  EXPECT_TRUE(system_gate().read(file).empty());
+
+  const std::string missing = dir.file("nope/b.bin");
+  EXPECT_EQ(error_of([&] { system_gate().read(missing); }), "cannot open " + missing);
+  EXPECT_EQ(error_of([&] { system_gate().read(dir.path().string()); }),
+            "cannot open " + dir.path().string());
+}
+
+// A file past the large-buffer size, read in steps that do not divide it: every byte in
+// place, nothing read twice, nothing left out.
+TEST(FolderGate, ReadsLargeFileWhole) {
+  TempDir dir;
+  const std::string file = dir.file("large.bin");
+  std::string bytes((std::size_t{9} << 20) + 12345, '\0');
+  std::uint32_t x = 2463534242u;
+  for (char& b : bytes) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    b = static_cast<char>(x);
+  }
+  spit(file, bytes);
+  EXPECT_TRUE(system_gate().read(file) == std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+}
+
 TEST(FaultScript, ReadsEveryFormAndRefusesTheRest) {
   const auto faults = testing::parse_fault_script("append:3,flush:2:a.MPQ:power,open:1:stay");
   ASSERT_TRUE(faults);

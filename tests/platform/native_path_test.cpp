@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/folder_gate.h"
-#include "engine/fs.h"
 #include "support/temp_dir.h"
 
 namespace zenthra {
@@ -36,7 +35,7 @@ TEST(NativePath, Utf8NamesAndBothSeparators) {
   EXPECT_EQ(to_native_path("J\xC3\xB6rg\xE2\x82\xAC").native(), L"J\u00F6rg\u20AC");
 #endif
   EXPECT_EQ(names, (std::vector<std::string>{"J\xC3\xB6rg", sub, file}));
-  EXPECT_EQ(read_file_bytes(base + "\\J\xC3\xB6rg/sub\\f\xE2\x82\xAC.txt"),
+  EXPECT_EQ(system_gate().read(base + "\\J\xC3\xB6rg/sub\\f\xE2\x82\xAC.txt"),
             (std::vector<std::uint8_t>{'x'}));
 }
 

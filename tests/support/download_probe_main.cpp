@@ -11,7 +11,7 @@
 #include <string>
 
 #include "engine/download.h"
-#include "engine/fs.h"
+#include "engine/folder_gate.h"
 #include "platform/standard_streams.h"
 
 int main(int argc, char** argv) {

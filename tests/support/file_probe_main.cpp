@@ -18,7 +18,6 @@
 #include <string>
 
 #include "engine/folder_gate.h"
-#include "engine/fs.h"
 #include "platform/c_file.h"
 #include "platform/file_link.h"
 #include "platform/folder_lock.h"
@@ -57,7 +56,7 @@ std::string outcome(const std::string& operation, const std::string& path) {
     } else if (operation == "lock") {
       const FolderLock lock(path);
     } else if (operation.rfind("verify:", 0) == 0) {
-      const Torrent torrent = parse_torrent(read_file_bytes(operation.substr(7)));
+      const Torrent torrent = parse_torrent(gate.read(operation.substr(7)));
       verify_file_pieces(torrent, path.substr(path.find_last_of("/\\") + 1), path);
     } else {
       return "unknown operation";
