@@ -224,10 +224,10 @@ TransferResult transfer(const FolderGate& gate, const std::string& url, const st
   out.written = file->close() && out.written;
   out.flushError = sink.flushError;
   out.withdrawalFailed = sink.withdrawalFailed;
-  if (!out.written && !gate.cut(dest, keep)) gate.remove_quiet(dest);
+  if (!out.written && !gate.cut(dest, keep)) gate.remove_file(dest);
   // A refusal before the first byte leaves dest as it was; one this call created, empty,
   // goes again.
-  if (sink.refused && before < 0 && gate.size(dest) == 0) gate.remove_quiet(dest);
+  if (sink.refused && before < 0 && gate.size(dest) == 0) gate.remove_file(dest);
 
   if (progress.lastWidth > 0) {
     std::string erase(static_cast<std::size_t>(progress.lastWidth) + 2, ' ');
@@ -264,7 +264,7 @@ void discard(const FolderGate& gate, const std::string& dest, const DownloadRequ
   if (request.onDurableLength && !request.onDurableLength(0)) {
     throw std::runtime_error(withdrawal_error(dest));
   }
-  gate.remove_quiet(dest);
+  gate.remove_file(dest);
   if (gate.kind(dest) != EntryKind::none) gate.cut(dest, 0);
 }
 

@@ -48,13 +48,9 @@ EntryKind FolderGate::kind(const std::string& path) const {
 }
 
 void FolderGate::make_folders(const std::string& path) const {
-  if (const std::error_code ec = make_folders_quiet(path)) {
+  if (const std::error_code ec = disk_->make_folders(path)) {
     throw fs::filesystem_error("create_directories", to_native_path(path), ec);
   }
-}
-
-std::error_code FolderGate::make_folders_quiet(const std::string& path) const {
-  return disk_->make_folders(path);
 }
 
 std::unique_ptr<DiskFile> FolderGate::open_to_append(const std::string& path) const {
@@ -72,14 +68,14 @@ void FolderGate::write_whole(const std::string& path, std::span<const std::uint8
   // (part_name): among the leftovers that a fresh run discards, so nothing stays behind
   // for long even when the process is killed mid-write.
   const std::string temp = part_name(path);
-  remove_quiet(temp);
+  remove_file(temp);
   std::unique_ptr<DiskFile> file = disk_->open(temp, OpenMode::create_new);
   if (file == nullptr) throw std::runtime_error("cannot write " + path);
   const bool written = file->append(bytes);
   const std::error_code flushed = written ? file->flush() : std::error_code{};
   const bool closed = file->close();
   if (flushed) {
-    remove_quiet(temp);
+    remove_file(temp);
     throw fs::filesystem_error("flush", to_native_path(temp), flushed);
   }
   const char* failure = !written                    ? "write_file: write failed: "
@@ -87,7 +83,7 @@ void FolderGate::write_whole(const std::string& path, std::span<const std::uint8
                         : disk_->rename(temp, path) ? "cannot write "
                                                     : nullptr;
   if (failure != nullptr) {
-    remove_quiet(temp);
+    remove_file(temp);
     throw std::runtime_error(failure + path);
   }
   disk_->flush_folder(folder_of(path));
@@ -127,10 +123,6 @@ void FolderGate::remove(const std::string& path) const {
   if (const std::error_code ec = disk_->remove(path)) {
     throw fs::filesystem_error("remove", to_native_path(path), ec);
   }
-}
-
-void FolderGate::remove_quiet(const std::string& path) const {
-  disk_->remove(path);
 }
 
 std::error_code FolderGate::remove_file(const std::string& path) const {

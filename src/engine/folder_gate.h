@@ -38,9 +38,9 @@
 // remove "remove"; put_in_place "flush" (nothing renamed) or "rename"; write_whole
 // "cannot write " + path (also when it cannot be put in place), "write_file: write
 // failed: " + path, "write_file: close failed (disk full?): " + path, or "flush" with the
-// temporary name. read throws "cannot open " + path. The quiet forms never throw;
-// remove_file removes only a file or a link (never a folder) and reports the system's
-// error; nothing there is success.
+// temporary name. read throws "cannot open " + path. remove_file never throws: it
+// removes only a file or a link (never a folder) and reports the system's error; nothing
+// there is success.
 //
 // Source: folder_gate.cpp. Tests: tests/engine/folder_gate_test.cpp,
 // tests/engine/folder_gate_posix_test.cpp.
@@ -86,14 +86,12 @@ class FolderGate {
   EntryKind kind(const std::string& path) const;
 
   void make_folders(const std::string& path) const;
-  std::error_code make_folders_quiet(const std::string& path) const;
   std::unique_ptr<DiskFile> open_to_append(const std::string& path) const;
   void write_whole(const std::string& path, std::span<const std::uint8_t> bytes) const;
   void write_whole(const std::string& path, const std::string& text) const;
   void put_in_place(const std::string& from, const std::string& to) const;
   bool cut(const std::string& path, std::int64_t size) const;
   void remove(const std::string& path) const;
-  void remove_quiet(const std::string& path) const;
   std::error_code remove_file(const std::string& path) const;
 
  private:

@@ -62,7 +62,7 @@ class Pipeline {
 
  private:
   void remove_all(const std::vector<std::string>& names) const {
-    for (const std::string& name : names) folder_.remove_quiet(folder_.file(name));
+    for (const std::string& name : names) folder_.remove_file(folder_.file(name));
   }
 
   // Downloads an archive into outDir under its URL's file name (continuing what the
@@ -84,7 +84,7 @@ class Pipeline {
              .label = name,
              .maxSize = size < 0 ? kInstallerZipMaxBytes : -1});
     } catch (...) {
-      if (size < 0) folder_.remove_quiet(file);
+      if (size < 0) folder_.remove_file(file);
       throw;
     }
     temps.push_back(name);
@@ -121,7 +121,7 @@ class Pipeline {
       throw std::runtime_error("cannot write resume journal " + context_.journal->path);
     }
     if (size < 0 || size == trusted.length) return;
-    if (trusted.length == 0 || !folder_.cut(file, trusted.length)) folder_.remove_quiet(file);
+    if (trusted.length == 0 || !folder_.cut(file, trusted.length)) folder_.remove_file(file);
   }
 
   void fetch_zips() {
@@ -172,7 +172,7 @@ class Pipeline {
                  .label = a.path,
                  .maxSize = kRepairFileMaxBytes});
         } catch (...) {
-          folder_.remove_quiet(partPath);
+          folder_.remove_file(partPath);
           throw;
         }
         bytes = folder_.read(partPath);
@@ -219,7 +219,7 @@ class Pipeline {
           throw;  // kept for the next run, never skipped
         } catch (const std::exception&) {
           if (!a.optional) throw;
-          folder_.remove_quiet(partPath);
+          folder_.remove_file(partPath);
           std::printf("  %-28s SKIPPED (optional, source missing)\n", a.path.c_str());
           return;
         }
@@ -230,7 +230,7 @@ class Pipeline {
           try {
             verify_file_pieces(*context_.torrent, a.path, partPath);
           } catch (...) {
-            folder_.remove_quiet(partPath);
+            folder_.remove_file(partPath);
             throw;
           }
         }
@@ -288,7 +288,7 @@ class Pipeline {
               std::to_string(size);
     }
     if (error.empty()) return;
-    if (!partPath.empty()) folder_.remove_quiet(partPath);
+    if (!partPath.empty()) folder_.remove_file(partPath);
     throw std::runtime_error(error);
   }
 

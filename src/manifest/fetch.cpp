@@ -43,10 +43,10 @@ Manifest fetch_manifest(const ManifestPointer& pointer) {
     bytes = system_gate().read(temp);
   } catch (...) {
     // The manifest is never kept on disk, not even a partial one.
-    system_gate().remove_quiet(temp);
+    system_gate().remove_file(temp);
     throw;
   }
-  system_gate().remove_quiet(temp);
+  system_gate().remove_file(temp);
 
   const std::string expected = manifest_hash_from_name(pointer.manifestPartial);
   if (expected.empty()) {

@@ -233,7 +233,7 @@ void write_journal_header(const FolderGate& folder, ResumeJournal& journal) {
   // this one, never a mix.
   try {
     const std::string parent = folder_of(journal.path);
-    if (!parent.empty()) folder.make_folders_quiet(parent);
+    if (!parent.empty()) folder.make_folders(parent);
     folder.write_whole(journal.path, text);
   } catch (const std::exception&) {
     throw std::runtime_error("cannot write resume journal " + journal.path);

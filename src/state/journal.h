@@ -141,9 +141,9 @@ bool journal_record_partial(const FolderGate& folder, ResumeJournal& journal,
 void journal_note_temporary(const FolderGate& folder, ResumeJournal& journal,
                             const std::string& name);
 
-// Creates the journal's folder (errors ignored), truncates the file and writes the four
-// header lines of identity, flushed to stable storage with its folder; sets valid. Does
-// not write completed, partial or temporaries.
+// Creates the journal's folder and replaces the file with the four header lines of
+// identity, as one whole new file flushed to stable storage with its folder (the gate's
+// write_whole); sets valid. Does not write completed, partial or temporaries.
 void write_journal_header(const FolderGate& folder, ResumeJournal& journal);
 
 // An earlier run's leftovers, in order: for each artifact outDir/path + ".part"; then

@@ -142,7 +142,7 @@ TEST(FolderGatePosix, RemoveOfNothingBelowAFileOrOnAReadOnlyVolume) {
   const FolderGate& gate = system_gate();
   spit(dir.path() / "file", "f");
   gate.remove(dir.file("file/x.part"));
-  gate.remove_quiet(dir.file("file/x.part"));
+  gate.remove_file(dir.file("file/x.part"));
   EXPECT_EQ(gate.kind(dir.file("file")), EntryKind::file);
 
   SmallTmpfs volume(64 << 10);
