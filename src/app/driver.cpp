@@ -184,11 +184,11 @@ PreparedRun prepare_run(const RecipeLookup& recipes, const RunOptions& options) 
   std::vector<std::string> archives;
   for (const Recipe* other : catalog_recipes(recipes)) {
     for (const Artifact& artifact : other->artifacts) paths.push_back(artifact.path);
-    for (const MpqSource& mpq : other->mpqs) archives.push_back(url_file_name(mpq.url));
-    for (const ZipSource& zip : other->zips) archives.push_back(url_file_name(zip.url));
+    for (const MpqSource& mpq : other->mpqs) archives.push_back(archive_name(mpq.url));
+    for (const ZipSource& zip : other->zips) archives.push_back(archive_name(zip.url));
   }
-  for (const MpqSource& mpq : run.plan.mpqs) archives.push_back(url_file_name(mpq.url));
-  for (const ZipSource& zip : run.plan.zips) archives.push_back(url_file_name(zip.url));
+  for (const MpqSource& mpq : run.plan.mpqs) archives.push_back(archive_name(mpq.url));
+  for (const ZipSource& zip : run.plan.zips) archives.push_back(archive_name(zip.url));
   for (const ManifestFile& file : manifest.files) paths.push_back(file.name);
   std::vector<std::string> allLocales = manifest.locales;
   allLocales.insert(allLocales.end(), locales.begin(), locales.end());

@@ -25,6 +25,11 @@ const FolderGate& system_gate() {
   return gate;
 }
 
+std::string archive_name(std::string_view url) {
+  const std::size_t slash = url.rfind('/');
+  return std::string(slash == std::string_view::npos ? url : url.substr(slash + 1));
+}
+
 FolderGate::FolderGate(std::string root, Disk& disk) : root_(std::move(root)), disk_(&disk) {}
 
 std::string FolderGate::file(std::string_view relative) const {

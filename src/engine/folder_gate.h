@@ -9,9 +9,11 @@
 //                      write_whole for it
 //   .zth-journal       the resume journal (state/journal.h)
 //   .zth-lock          the lock of the run that works in the folder (platform/folder_lock.h)
-//   <archive>          a downloaded archive, under its URL's file name (url_file_name)
+//   <archive>          a downloaded archive, under its URL's file name
 // part_name(path) is path + ".part"; part_stem(name) is the path whose partial file name
 // is, or "" when name is no such name (".part" alone, or another ending).
+// archive_name(url) is the part of url after its last "/" (only "/" separates), or the
+// whole url when it has none.
 //
 // What may be written: open_to_append opens only a plain file of the program's own: a
 // link at the name, a pipe or socket is removed first (a link itself, never what it
@@ -63,6 +65,7 @@ inline constexpr std::string_view kJournalName = ".zth-journal";
 
 std::string part_name(std::string_view path);
 std::string part_stem(std::string_view name);
+std::string archive_name(std::string_view url);
 
 class FolderGate;
 

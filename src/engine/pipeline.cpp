@@ -71,7 +71,7 @@ class Pipeline {
   // again on every run, and a body that never ended must not hold the disk.
   std::string fetch_archive(const std::string& url, std::int64_t size,
                             std::vector<std::string>& temps) {
-    const std::string name = url_file_name(url);
+    const std::string name = archive_name(url);
     const std::string file = folder_.file(name);
     std::printf("Downloading %s...\n", name.c_str());
     std::fflush(stdout);

@@ -4,11 +4,6 @@
 
 namespace zenthra {
 
-std::string url_file_name(std::string_view url) {
-  const std::size_t slash = url.rfind('/');
-  return std::string(slash == std::string_view::npos ? url : url.substr(slash + 1));
-}
-
 std::string plan_fingerprint(const Recipe& plan) {
   std::string text;
   for (const MpqSource& mpq : plan.mpqs) {

@@ -1,4 +1,4 @@
-// What identifies a plan to the resume journal, and the file name of a download.
+// What identifies a plan to the resume journal.
 //
 // plan_fingerprint is md5_hex (32 upper-case hex digits) of the text
 //   for each MPQ source, in order:  "M|" url "|" size "\n"
@@ -13,14 +13,10 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "catalog/artifact.h"
 
 namespace zenthra {
-
-// The part after the last "/", or the whole url when it has none.
-std::string url_file_name(std::string_view url);
 
 std::string plan_fingerprint(const Recipe& plan);
 

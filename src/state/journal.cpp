@@ -16,7 +16,6 @@
 #include <system_error>
 
 #include "engine/folder_gate.h"
-#include "engine/plan_fingerprint.h"
 #include "engine/text.h"
 #include "manifest/plan.h"
 #include "state/leftovers.h"
@@ -247,8 +246,8 @@ std::vector<std::string> stale_state_paths(const Recipe& plan, const FolderGate&
   paths.reserve(plan.artifacts.size() + plan.mpqs.size() + plan.zips.size());
   for (const Artifact& artifact : plan.artifacts)
     paths.push_back(outDir + "/" + part_name(artifact.path));
-  for (const MpqSource& mpq : plan.mpqs) paths.push_back(outDir + "/" + url_file_name(mpq.url));
-  for (const ZipSource& zip : plan.zips) paths.push_back(outDir + "/" + url_file_name(zip.url));
+  for (const MpqSource& mpq : plan.mpqs) paths.push_back(outDir + "/" + archive_name(mpq.url));
+  for (const ZipSource& zip : plan.zips) paths.push_back(outDir + "/" + archive_name(zip.url));
   return paths;
 }
 

@@ -147,7 +147,7 @@ void journal_note_temporary(const FolderGate& folder, ResumeJournal& journal,
 void write_journal_header(const FolderGate& folder, ResumeJournal& journal);
 
 // An earlier run's leftovers, in order: for each artifact outDir/path + ".part"; then
-// outDir + "/" + url_file_name of each MPQ, then of each ZIP source.
+// outDir + "/" + archive_name of each MPQ, then of each ZIP source.
 std::vector<std::string> stale_state_paths(const Recipe& plan, const FolderGate& folder);
 
 // Removes outDir's journal, then each path that names no file of rule's plan, then the

@@ -776,7 +776,7 @@ TEST_F(Rebuild, BodiesOfUnknownSizeThatNeverEndLeaveNothingBehind) {
   } cases[] = {
       {"repair file", repair.substr(base.size()), recipe.artifacts.front().path + ".part"},
       {"installer ZIP", recipe.zips.front().url.substr(base.size()),
-       url_file_name(recipe.zips.front().url)},
+       archive_name(recipe.zips.front().url)},
   };
   ASSERT_EQ(recipe.artifacts.front().kind, SourceKind::Repair);
   const std::string out = disk.file("out");

@@ -41,6 +41,14 @@ TEST(FolderGate, NamesPartialFilesAndTheJournal) {
   EXPECT_EQ(folder.file("Data\\a.MPQ"), "C:\\Games\\WoW/Data\\a.MPQ");
 }
 
+TEST(FolderGate, ArchivesKeepTheirUrlsFileName) {
+  EXPECT_EQ(archive_name("http://h/a/b/base-Win.MPQ"), "base-Win.MPQ");
+  EXPECT_EQ(archive_name("http://h/a/"), "");
+  EXPECT_EQ(archive_name("plain.zip"), "plain.zip");
+  EXPECT_EQ(archive_name(""), "");
+  EXPECT_EQ(archive_name("a\\b"), "a\\b");  // only "/" separates
+}
+
 TEST(FolderGate, WritesWholeFilesAndPutsThemInPlace) {
   TempDir dir;
   const FolderGate folder(dir.path().string());

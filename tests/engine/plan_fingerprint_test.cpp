@@ -11,14 +11,6 @@
 namespace zenthra {
 namespace {
 
-TEST(UrlFileName, Table) {
-  EXPECT_EQ(url_file_name("http://h/a/b/base-Win.MPQ"), "base-Win.MPQ");
-  EXPECT_EQ(url_file_name("http://h/a/"), "");
-  EXPECT_EQ(url_file_name("plain.zip"), "plain.zip");
-  EXPECT_EQ(url_file_name(""), "");
-  EXPECT_EQ(url_file_name("a\\b"), "a\\b");  // only "/" separates
-}
-
 Recipe sample_plan() {
   Recipe plan;
   plan.mpqs = {{"base", "http://h/m1", 31096584, {{"NA", 5}}}, {"final", "http://h/m2", -1, {}}};
