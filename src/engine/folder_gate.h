@@ -17,9 +17,9 @@
 //
 // What may be written: open_to_append opens only a plain file of the program's own: a
 // link at the name, a pipe or socket is removed first (a link itself, never what it
-// points to), a folder or device is refused (null), and a file that has other names (a hard link,
-// say from a backup made with `cp -al`) gets a file of its own before any byte is
-// written (the disk's open). Nothing here waits on a pipe.
+// points to), a folder or device is refused (null), and a file that has other names (a
+// hard link, say from a backup made with `cp -al`) gets a file of its own before any
+// byte is written (the disk's open). Nothing here waits on a pipe.
 //
 // What must be flushed before what (a power cut may keep a rename or a journal line and
 // lose the bytes it stands for, on ext4 with data=writeback or NTFS):

@@ -580,7 +580,9 @@ TEST_F(DownloadTest, FailedFinalWriteIsAWriteError) {
     ASSERT_TRUE(disk.fill());
     targets.emplace_back(disk.file("small.bin"), system_gate());
   }
-  for (const auto& [file, gate] : targets) {
+  for (const auto& target : targets) {
+    const std::string& file = target.first;
+    const FolderGate& gate = target.second;
     SCOPED_TRACE(file);
     EXPECT_EQ(
         error_of([&] { download_file(cdn_.url("/small.bin"), file, request(-1, false), gate); }),
