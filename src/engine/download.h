@@ -9,8 +9,10 @@
 //     name>: partial file is longer than expected; downloading again from the start\n"
 //     is printed and the file starts again from its first byte. In every other case it
 //     starts from its first byte. dest is opened (created when missing) before the
-//     transfer, but left as it is until an answer is accepted: only then is it cut to
-//     the offset asked for.
+//     transfer through the gate's open_to_append (a link or pipe at dest is removed, a
+//     hard link gets a file of its own, a folder or device is refused: "cannot open
+//     dest"), but left as it is until an answer is accepted: only then is it cut to the
+//     offset asked for. A link or pipe at dest counts as no partial file.
 //   - Each answer is judged from its status line and headers before any byte of its body
 //     reaches dest (engine/answer.h, with the offset asked for, expectedSize and maxSize).
 //     The body of an answer that is not 2xx never reaches dest. An answer with a

@@ -496,7 +496,7 @@ TEST_F(Rebuild, WhatTheMachineDidBetweenTwoRunsIsNeverWrittenThrough) {
     expect_tree(out(),
                 client_tree(synthetic_->v434, "EU", neutral_with({kEnUS, kCineEnUS}), "enUS"));
     EXPECT_TRUE(read_tree(backup) == backedUp);
-    if (!backedUp.empty()) {  // the backup holds the cut run's state, as it was
+    if (backedUp.count(name + ".part") != 0) {  // a backup of the cut run's state, as it was
       EXPECT_EQ(backedUp.count(".zth-journal"), 1u);
       EXPECT_EQ(backedUp.at(name + ".part").size(), 30000u);
     }

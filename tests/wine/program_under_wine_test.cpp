@@ -232,7 +232,7 @@ TEST_F(ProgramUnderWine, WhatTheMachineDidBetweenTwoRunsIsNeverWrittenThrough) {
     ASSERT_EQ(r.exitCode, 0) << r.output;
     expect_same_tree(read_tree(out), data_tree());
     EXPECT_TRUE(read_tree(backup) == backedUp);
-    if (!backedUp.empty()) {
+    if (backedUp.count(name + ".part") != 0) {
       EXPECT_EQ(backedUp.at(name + ".part").size(), 30000u);
     }
   }
