@@ -760,12 +760,11 @@ TEST_F(Rebuild, JournalLinesNotWrittenByTheProgramRemoveNoClientFileNorAnythingO
   EXPECT_TRUE(fs::is_symlink(out() + "/lnk"));
 }
 
-// A body of no known size that never ends (the repair file, the installer ZIP) on a small
-// disk: the run fails, and what it wrote is gone, so that the next run has the room it
-// had before and finishes.
+// A body of no known size that never ends (the repair file, the installer ZIP) on a disk
+// that fills: the run fails, and what it wrote is gone, so that the next run has the room
+// it had before and finishes. The disk is the fault disk that refuses every write after
+// the 20th (on any machine), then, with root, a small tmpfs.
 TEST_F(Rebuild, BodiesOfUnknownSizeThatNeverEndLeaveNothingBehind) {
-  SmallTmpfs disk(8 << 20);
-  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
   const std::string base = cdn_->base_url();
   const Recipe& recipe = synthetic_->v434.recipe;
   const std::string repair = repair_url(recipe.repairBase, recipe.artifacts.front().md5);
@@ -779,24 +778,36 @@ TEST_F(Rebuild, BodiesOfUnknownSizeThatNeverEndLeaveNothingBehind) {
        archive_name(recipe.zips.front().url)},
   };
   ASSERT_EQ(recipe.artifacts.front().kind, SourceKind::Repair);
-  const std::string out = disk.file("out");
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    fs::remove_all(out);
-    const std::int64_t room = disk.available();
-    cdn_->endless(c.path, std::int64_t{1} << 30);
-    ProcessResult r = run({"client", "4.3.4", out, "--yes"});
-    ASSERT_EQ(r.exitCode, 1) << r.output;
-    EXPECT_EQ(error_line(r.output),
-              std::string("ERROR: download failed: ") + curl_easy_strerror(CURLE_WRITE_ERROR))
-        << r.output;
-    EXPECT_FALSE(fs::exists(out + "/" + c.file));
-    EXPECT_GT(disk.available(), room - (2 << 20));
+  SmallTmpfs disk(8 << 20);
+  const std::vector<std::pair<std::string, std::string>> disks = {
+      {work_.file("fault-disk"), std::string(kFaultDiskVariable) + "=append:20:stay"},
+      {disk.mounted() ? disk.file("out") : "", ""}};
+  for (const auto& [out, faults] : disks) {
+    if (out.empty()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (faults.empty() ? " on a tmpfs" : " on the fault disk"));
+      fs::remove_all(out);
+      const std::int64_t room = faults.empty() ? disk.available() : 0;
+      cdn_->endless(c.path, std::int64_t{1} << 30);
+      std::vector<std::string> env = {"ZENTHRA_TEST_RECIPES=" + recipes_};
+      if (!faults.empty()) env.push_back(faults);
+      ProcessResult r = run_process(kProgram, {"client", "4.3.4", out, "--yes"},
+                                    {.timeout = std::chrono::seconds(120), .extraEnv = env});
+      ASSERT_EQ(r.exitCode, 1) << r.output;
+      EXPECT_EQ(error_line(r.output),
+                std::string("ERROR: download failed: ") + curl_easy_strerror(CURLE_WRITE_ERROR))
+          << r.output;
+      EXPECT_FALSE(fs::exists(out + "/" + c.file));
+      if (faults.empty()) {
+        EXPECT_GT(disk.available(), room - (2 << 20));
+      }
 
-    r = run({"client", "4.3.4", out, "--yes"});
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    using namespace synthetic;
-    expect_tree(out, client_tree(synthetic_->v434, "EU", neutral_with({kEnUS, kCineEnUS}), "enUS"));
+      r = run({"client", "4.3.4", out, "--yes"});
+      ASSERT_EQ(r.exitCode, 0) << r.output;
+      using namespace synthetic;
+      expect_tree(out,
+                  client_tree(synthetic_->v434, "EU", neutral_with({kEnUS, kCineEnUS}), "enUS"));
+    }
   }
 }
 
