@@ -62,8 +62,7 @@ std::unique_ptr<DiskFile> FolderGate::open_to_append(const std::string& path) co
   // A link goes as the link itself, and a pipe or socket, which no download may be
   // written into (or wait on), goes too; a folder or a device stays, and the open
   // refuses it.
-  const EntryKind kind = disk_->kind(path);
-  if (kind == EntryKind::link || kind == EntryKind::pipe) remove(path);
+  if (disk_->kind(path) != EntryKind::file) remove_file(path);
   return disk_->open(path, OpenMode::append);
 }
 
@@ -131,9 +130,14 @@ void FolderGate::remove(const std::string& path) const {
 }
 
 std::error_code FolderGate::remove_file(const std::string& path) const {
-  const EntryKind kind = disk_->kind(path);
-  return kind == EntryKind::file || kind == EntryKind::link ? disk_->remove(path)
-                                                            : std::error_code{};
+  switch (disk_->kind(path)) {
+    case EntryKind::file:
+    case EntryKind::link:
+    case EntryKind::pipe:
+      return disk_->remove(path);
+    default:
+      return {};  // nothing, a folder or a device
+  }
 }
 
 }  // namespace zenthra

@@ -41,8 +41,8 @@
 // "cannot write " + path (also when it cannot be put in place), "write_file: write
 // failed: " + path, "write_file: close failed (disk full?): " + path, or "flush" with the
 // temporary name. read throws "cannot open " + path. remove_file never throws: it
-// removes only a file or a link (never a folder) and reports the system's error; nothing
-// there is success.
+// removes only a file, a link (itself) or a pipe, never a folder or a device, and reports
+// the system's error; nothing there is success.
 //
 // Source: folder_gate.cpp. Tests: tests/engine/folder_gate_test.cpp,
 // tests/engine/folder_gate_posix_test.cpp.

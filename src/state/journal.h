@@ -153,8 +153,8 @@ std::vector<std::string> stale_state_paths(const Recipe& plan, const FolderGate&
 // Removes outDir's journal, then each path that names no file of rule's plan, then the
 // leftovers that rule names (leftover_names) and the "temp" names of that journal (read
 // before it goes, whichever command wrote it) that the rule accepts; each as
-// FolderGate::remove_file does (engine/folder_gate.h): a file, a link as the link itself,
-// never a folder. Missing counts as removed, and every removal is attempted.
+// FolderGate::remove_file does (engine/folder_gate.h): a file, a pipe, a link as the link
+// itself, never a folder or a device. Missing counts as removed, and every removal is attempted.
 void discard_stale_state(const FolderGate& folder, const std::vector<std::string>& paths,
                          const LeftoverRule& rule = {});
 

@@ -26,8 +26,8 @@
 // is_leftover accepts, normalised, in byte order: what a finishing (or a fresh) run looks
 // for whether or not a journal names it.
 // A leftover is removed through the folder's gate (FolderGate::remove_file in
-// engine/folder_gate.h): a file or a link (the link itself, never what it points to); a
-// folder, or anything else, stays. Links among the folders above it are followed (users
+// engine/folder_gate.h): a file, a pipe or a link (the link itself, never what it points
+// to); a folder or a device stays. Links among the folders above it are followed (users
 // move Data to another drive that way).
 //
 // Source: leftovers.cpp. Test: tests/state/leftovers_test.cpp.

@@ -56,6 +56,12 @@ TEST(FolderGatePosix, WriteReplacesLinksInsteadOfWritingThroughThem) {
   folder.write_whole(dir.file("Data/d.txt"), std::string("through the folder"));
   EXPECT_EQ(slurp(outside.path() / "d.txt"), "through the folder");
 
+  // A pipe at the temporary name goes, without waiting on it.
+  ASSERT_EQ(::mkfifo(dir.file("e.txt.part").c_str(), 0600), 0);
+  folder.write_whole(dir.file("e.txt"), std::string("past a pipe"));
+  EXPECT_EQ(slurp(dir.path() / "e.txt"), "past a pipe");
+  EXPECT_EQ(folder.kind(dir.file("e.txt.part")), EntryKind::none);
+
   // A folder at the place: nothing is put there, and no temporary file stays.
   stdfs::create_directories(dir.path() / "folder" / "inside");
   EXPECT_EQ(error_of([&] { folder.write_whole(dir.file("folder"), std::string("x")); }),
