@@ -238,11 +238,9 @@ std::int64_t remaining_download_bytes(const Recipe& plan, const ResumeJournal& j
     const std::string dest = folder.file(a.path);
     if (journal_download_complete(folder, journal, a, dest)) continue;
     // A partial download continues from what the journal trusts of it.
-    const std::string part = part_name(dest);
-    const std::int64_t onDisk = folder.kind(part) == EntryKind::file ? folder.size(part) : -1;
-    total +=
-        a.size -
-        trusted_prefix(onDisk, journal_partial_length(journal, part_name(a.path)), a.size).length;
+    total += a.size - trusted_prefix(folder.size(part_name(dest)),
+                                     journal_partial_length(journal, part_name(a.path)), a.size)
+                          .length;
   }
   return total;
 }

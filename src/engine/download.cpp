@@ -45,12 +45,6 @@ constexpr std::int64_t kWriteBackBytes = std::int64_t{8} << 20;
 constexpr std::int64_t kDurableBytes = std::int64_t{64} << 20;
 constexpr std::int64_t kDurableNs = 2'000'000'000;
 
-// The size of the plain file at dest; -1 when there is none (nothing, or a link or pipe,
-// which the gate clears before it opens the name).
-std::int64_t plain_size(const FolderGate& gate, const std::string& dest) {
-  return gate.kind(dest) == EntryKind::file ? gate.size(dest) : -1;
-}
-
 // Puts what the file holds on stable storage and reports its length. On a refusal the
 // sink fails: nothing more is written, and the bytes past `durable` are not trusted.
 bool settle(BodySink& sink) {
@@ -151,7 +145,7 @@ struct TransferResult {
 // bytes already): the body goes through on_data, the answers' heads through on_header.
 TransferResult transfer(const FolderGate& gate, const std::string& url, const std::string& dest,
                         std::int64_t offset, std::int64_t limit, const DownloadRequest& request) {
-  const std::int64_t before = plain_size(gate, dest);
+  const std::int64_t before = gate.size(dest);
   // Appending, so that dest stays as it is until an answer is accepted (begin_body).
   const std::unique_ptr<DiskFile> file = gate.open_to_append(dest);
   if (file == nullptr) throw std::runtime_error("cannot open dest: " + dest);
@@ -291,8 +285,7 @@ std::string refusal_error(const TransferResult& t, const DownloadRequest& reques
 
 void download_file(const std::string& url, const std::string& dest, const DownloadRequest& request,
                    const FolderGate& gate) {
-  const TransferStart start =
-      transfer_start(request.resume, plain_size(gate, dest), request.expectedSize);
+  const TransferStart start = transfer_start(request.resume, gate.size(dest), request.expectedSize);
   if (start.tooLong) {
     print_line(dest, "partial file is longer than expected; downloading again from the start");
   }

@@ -45,7 +45,8 @@ std::vector<std::uint8_t> FolderGate::read(const std::string& path) const {
 }
 
 std::int64_t FolderGate::size(const std::string& path) const {
-  return disk_->size(path);
+  // Never the size of what a link points to, nor of a pipe's or device's.
+  return disk_->kind(path) == EntryKind::file ? disk_->size(path) : -1;
 }
 
 EntryKind FolderGate::kind(const std::string& path) const {

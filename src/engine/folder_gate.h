@@ -40,7 +40,8 @@
 // remove "remove"; put_in_place "flush" (nothing renamed) or "rename"; write_whole
 // "cannot write " + path (also when it cannot be put in place), "write_file: write
 // failed: " + path, "write_file: close failed (disk full?): " + path, or "flush" with the
-// temporary name. read throws "cannot open " + path. remove_file never throws: it
+// temporary name. read throws "cannot open " + path. size is that of a plain file at the
+// name, -1 for anything else (nothing, a link, a pipe, a folder). remove_file never throws: it
 // removes only a file, a link (itself) or a pipe, never a folder or a device, and reports
 // the system's error; nothing there is success.
 //

@@ -113,7 +113,7 @@ class Pipeline {
   // run. Without an active journal nothing is trusted.
   void trust_only_recorded(const std::string& name, std::int64_t knownSize) {
     const std::string file = folder_.file(name);
-    const std::int64_t size = folder_.kind(file) == EntryKind::file ? folder_.size(file) : -1;
+    const std::int64_t size = folder_.size(file);
     const std::int64_t recorded =
         journalActive_ ? journal_partial_length(*context_.journal, name) : 0;
     const TrustedPrefix trusted = trusted_prefix(size, recorded, knownSize);

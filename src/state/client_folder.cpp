@@ -21,7 +21,6 @@ std::optional<std::vector<std::uint8_t>> read_small_file(const FolderGate& folde
                                                          const std::string& relative,
                                                          std::int64_t maxBytes) {
   const std::string path = folder.file(relative);
-  if (folder.kind(path) != EntryKind::file) return std::nullopt;
   const std::int64_t size = folder.size(path);
   if (size < 0 || size > maxBytes) return std::nullopt;
   try {

@@ -183,10 +183,9 @@ bool journal_contains(const ResumeJournal& journal, const std::string& artifactP
 
 bool journal_download_complete(const FolderGate& folder, const ResumeJournal& journal,
                                const Artifact& artifact, const std::string& dest) {
-  if (!journal_contains(journal, artifact.path) || folder.kind(dest) != EntryKind::file) {
-    return false;
-  }
-  return artifact.size < 0 || folder.size(dest) == artifact.size;
+  if (!journal_contains(journal, artifact.path)) return false;
+  const std::int64_t size = folder.size(dest);
+  return size >= 0 && (artifact.size < 0 || size == artifact.size);
 }
 
 void journal_record(const FolderGate& folder, ResumeJournal& journal,

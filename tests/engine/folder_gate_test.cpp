@@ -6,6 +6,7 @@
 
 #include "support/error_of.h"
 #include "support/fault_disk.h"
+#include "support/payload.h"
 #include "support/temp_dir.h"
 
 namespace zenthra {
@@ -179,14 +180,7 @@ TEST(FolderGate, ReadsWholeFilesAndNamesWhatItCannotOpen) {
 TEST(FolderGate, ReadsLargeFileWhole) {
   TempDir dir;
   const std::string file = dir.file("large.bin");
-  std::string bytes((std::size_t{9} << 20) + 12345, '\0');
-  std::uint32_t x = 2463534242u;
-  for (char& b : bytes) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    b = static_cast<char>(x);
-  }
+  const std::string bytes = testing::payload((std::size_t{9} << 20) + 12345);
   spit(file, bytes);
   EXPECT_TRUE(system_gate().read(file) == std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }

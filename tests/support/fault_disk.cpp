@@ -96,7 +96,7 @@ std::optional<std::vector<DiskFault>> parse_fault_script(const std::string& scri
 }
 
 FaultDisk::FaultDisk(std::vector<DiskFault> faults, Disk& real)
-    : faults_(std::move(faults)), real_(real) {}
+    : faults_(std::move(faults)), real_(real), counts_(faults_.size(), 0) {}
 
 std::int32_t FaultDisk::calls(DiskOp op) const {
   const auto it = calls_.find(op);
@@ -109,7 +109,7 @@ std::error_code FaultDisk::check(DiskOp op, const std::string& path) {
   for (std::size_t i = 0; i < faults_.size(); ++i) {
     const DiskFault& fault = faults_[i];
     if (fault.op != op || path.find(fault.namePart) == std::string::npos) continue;
-    const std::int32_t count = ++counts_[op][i];
+    const std::int32_t count = ++counts_[i];
     if (fault.plant != Plant::none) {
       if (count == fault.nth) plant(fault, path);
       continue;

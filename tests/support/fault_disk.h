@@ -82,7 +82,7 @@ class FaultDisk final : public Disk {
 
   std::vector<DiskFault> faults_;
   Disk& real_;
-  std::map<DiskOp, std::map<std::size_t, std::int32_t>> counts_;  // per fault
+  std::vector<std::int32_t> counts_;  // matching calls, per fault
   std::map<DiskOp, std::int32_t> calls_;
   std::map<std::string, std::int64_t> flushed_;  // length on stable storage, by name
   bool powered_ = true;
